@@ -1,0 +1,38 @@
+// Storage for the large tables, and what happens when memory runs out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+namespace ostrelin {
+
+constexpr std::size_t CACHE_LINE_SIZE = 64;
+
+// From now on a failed `new` ends the program with a message.
+void exitWhenMemoryRunsOut();
+
+[[noreturn]] void reportExhaustedMemory();
+
+struct PageReleaser {
+    std::size_t size = 0;
+    void operator()(void* pages) const;
+};
+
+// Zeroed memory straight from the system, in huge pages where it has them: tables that are read at
+// random spend much of their time on address translation otherwise. Empty when there is no room.
+std::unique_ptr<void, PageReleaser> allocatePages(std::uint64_t size);
+
+template <typename T>
+using LargeArray = std::unique_ptr<T[], PageReleaser>;
+
+// All bytes zero must be a valid T. Empty when there is no room.
+template <typename T>
+LargeArray<T> allocateLargeArray(std::uint64_t count) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    auto pages = allocatePages(count * sizeof(T));
+    return LargeArray<T>(static_cast<T*>(pages.release()), pages.get_deleter());
+}
+
+}  // namespace ostrelin
