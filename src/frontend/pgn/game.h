@@ -1,0 +1,69 @@
+// A game: its tags and a tree of moves. Each node keeps the position before its move, so any point of
+// the game can be taken up without replaying it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "board/variation.h"
+
+namespace ostrelin {
+
+struct MoveNode;
+
+struct MoveNodeDeleter {
+    void operator()(MoveNode* node) const;
+};
+
+// Owns a node with everything that follows it and all its alternatives.
+using MoveTree = std::unique_ptr<MoveNode, MoveNodeDeleter>;
+
+struct MoveNode {
+    Move move = NO_MOVE;
+    Position position;
+    const MoveNode* previousNode = nullptr;
+    MoveTree nextNode;
+    MoveTree alternativeNode;  // another move from the same position
+    std::optional<std::string> comment;
+    std::string nag;  // annotation glyphs, such as "$1 $14"
+};
+
+constexpr std::size_t MAX_TAG_LENGTH = 255;
+
+// An empty tag is absent.
+struct PgnTags {
+    std::string event, site, date, round, white, black, result;
+    std::string setUp, fen;  // the game starts from `fen` unless `setUp` is empty
+    std::string whiteTitle, blackTitle, whiteElo, blackElo, eco, nic, timeControl, termination;
+};
+
+struct PgnGame {
+    PgnTags tags;
+    std::string moveText;
+    MoveTree firstMove;
+    MoveNode* lastMove = nullptr;  // the last one given to appendMove(); a game read from text has none
+};
+
+// Back to the standard start position without moves. The other tags stay.
+void clearGame(PgnGame& game);
+
+MoveTree newMoveNode(const Position& position, Move move, const MoveNode* previousNode);
+
+inline Move getNodeMove(const MoveNode& node) {
+    return node.move;
+}
+
+// Links a variation behind the node's last alternative.
+void appendAlternative(MoveNode& node, MoveTree variation);
+
+// The position after `lastMove`, or else the game's start. Nothing when the FEN tag is refused.
+std::optional<Position> getCurrentPosition(const PgnGame& game);
+
+// False, with the game unchanged, unless the move is legal in the current position.
+[[nodiscard]] bool appendMove(PgnGame& game, Move move);
+
+// Starts the variation at the current position, with the game's earlier positions as its history.
+[[nodiscard]] bool setupVariationFromGame(Variation& variation, const PgnGame& game);
+
+}  // namespace ostrelin

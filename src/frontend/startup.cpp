@@ -1,0 +1,17 @@
+#include "frontend/startup.h"
+
+#include "board/attacks.h"
+#include "board/position.h"
+#include "support/io.h"
+#include "support/memory.h"
+
+namespace ostrelin {
+
+void initializeAll(const CommandLineOptions& options) {
+    exitWhenMemoryRunsOut();
+    initializeModuleIo(options.engineMode);
+    initializeModuleBitboard();
+    initializeModulePosition();
+}
+
+}  // namespace ostrelin
