@@ -75,8 +75,8 @@ void initializePawnSpans(Square pawn) {
 
 Bitboard getRookTrapSquares(Square rook) {
     const int file = getFile(rook);
-    if (file <= FILE_C) return getRankMask(getRank(rook)) & fileRange(file + 1, FILE_C) & ~squareBit(rook);
-    if (file >= FILE_F) return getRankMask(getRank(rook)) & fileRange(FILE_F, file - 1) & ~squareBit(rook);
+    if (file < FILE_C) return getRankMask(getRank(rook)) & fileRange(file + 1, FILE_C);
+    if (file > FILE_F) return getRankMask(getRank(rook)) & fileRange(FILE_F, file - 1);
     return 0;
 }
 
