@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <span>
-#include <vector>
 
 #include "tablebase/table_index.h"
 
@@ -210,29 +209,42 @@ std::array<TablebaseDescriptor, TABLEBASE_CLASS_COUNT> buildDescriptors() {
 // Each node is its largest count m followed by m + 1 slots, indexed by the next count; a slot holds the
 // offset of the child node, or at the last level a signed class id. There is one root for every number
 // of white pawns, so that a count can never lead past the end of a node.
+constexpr int TREE_LEVELS_BELOW_ROOTS = 9;
+
+constexpr int getTreeNodeSize(int maxCount, int levels) {
+    int size = 1 + maxCount + 1;
+    for (int count = 0; levels > 0 && count <= maxCount; count++)
+        size += getTreeNodeSize(maxCount - count, levels - 1);
+    return size;
+}
+
+constexpr int getTreeSize() {
+    int size = 0;
+    for (int pawns = 0; pawns <= MAX_TABLE_MEN; pawns++)
+        size += getTreeNodeSize(MAX_TABLE_MEN - pawns, TREE_LEVELS_BELOW_ROOTS - 1);
+    return size;
+}
+
 struct TableIdTree {
-    std::vector<std::int32_t> nodes;
+    std::array<std::int32_t, getTreeSize()> nodes{};
+    int used = 0;
     std::array<int, MAX_TABLE_MEN + 1> roots{};
 };
 
 TableIdTree tableIdTree;
 
 int newTableIdTreeNode(int maxCount, int levels) {
-    const int node = static_cast<int>(tableIdTree.nodes.size());
-    tableIdTree.nodes.push_back(maxCount);
-    tableIdTree.nodes.resize(tableIdTree.nodes.size() + maxCount + 1, 0);
-    if (levels > 0) {
-        for (int count = 0; count <= maxCount; count++) {
-            const int child = newTableIdTreeNode(maxCount - count, levels - 1);
-            tableIdTree.nodes[node + 1 + count] = child;
-        }
-    }
+    const int node = tableIdTree.used;
+    tableIdTree.used += 1 + maxCount + 1;
+    tableIdTree.nodes[node] = maxCount;
+    for (int count = 0; levels > 0 && count <= maxCount; count++)
+        tableIdTree.nodes[node + 1 + count] = newTableIdTreeNode(maxCount - count, levels - 1);
     return node;
 }
 
 // The leaf slot of the material; nothing when some count is out of reach.
 std::int32_t* findLeaf(const MaterialCounts& counts) {
-    if (tableIdTree.nodes.empty() || counts[0] < 0 || counts[0] > MAX_TABLE_MEN) return nullptr;
+    if (tableIdTree.used == 0 || counts[0] < 0 || counts[0] > MAX_TABLE_MEN) return nullptr;
     int node = tableIdTree.roots[counts[0]];
     for (std::size_t level = 1; level < counts.size(); level++) {
         const int count = counts[level];
@@ -278,9 +290,9 @@ int getNumberOfParts(const TablebaseDescriptor& descriptor, Color side) {
 }
 
 void initTableIdTree() {
-    if (!tableIdTree.nodes.empty()) return;
+    if (tableIdTree.used != 0) return;
     for (int pawns = 0; pawns <= MAX_TABLE_MEN; pawns++)
-        tableIdTree.roots[pawns] = newTableIdTreeNode(MAX_TABLE_MEN - pawns, 8);
+        tableIdTree.roots[pawns] = newTableIdTreeNode(MAX_TABLE_MEN - pawns, TREE_LEVELS_BELOW_ROOTS - 1);
 }
 
 int lookupTableId(const MaterialCounts& counts) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace ostrelin {
 
@@ -11,8 +10,11 @@ namespace {
 constexpr int NO_KIND = MAN_KIND_COUNT;  // the place of a missing man in a combination's key
 constexpr int COMBINATION_KEYS = 2 * 7 * 7 * 7;
 
+// The combinations that some class counts: 34 beside the pawnless king pairs, 58 beside the others.
+constexpr int COMBINATIONS_BUILT = 92;
+
 struct Bases {
-    std::vector<std::uint64_t> byPair;  // empty for a combination that is not built
+    const std::uint64_t* byPair = nullptr;  // none for a combination that is not built
     std::uint64_t total = 0;
 };
 
@@ -21,7 +23,11 @@ struct EnumerationTables {
     std::array<std::array<std::array<std::uint8_t, 64>, 64>, MAN_KIND_COUNT>
         numbering{};  // [kind][K][square]
     std::array<std::array<std::uint8_t, 64>, MAN_KIND_COUNT> counts{};
-    std::array<Bases, COMBINATION_KEYS> bases;
+    std::array<Bases, COMBINATION_KEYS> bases{};
+    std::array<std::array<std::uint64_t, 1806>, COMBINATIONS_BUILT> basesStore{};
+    int basesStored = 0;
+
+    EnumerationTables();
 };
 
 int getCombinationKey(KingPairTable table, std::span<const ManKind> kinds) {
@@ -134,14 +140,15 @@ void buildNumbering(EnumerationTables& tables) {
 }
 
 void buildBases(EnumerationTables& tables, KingPairTable table, std::span<const ManKind> kinds) {
-    Bases& bases = tables.bases[getCombinationKey(table, kinds)];
     const auto& pairs = tables.kingPairs[static_cast<int>(table)];
-    bases.byPair.assign(kingPairCount[static_cast<int>(table)], 0);
+    std::array<std::uint64_t, 1806>& byPair = tables.basesStore.at(tables.basesStored++);
+    Bases& bases = tables.bases[getCombinationKey(table, kinds)];
+    bases.byPair = byPair.data();
     std::uint64_t sum = 0;
     for (int first = A1; first <= H8; first++) {
         for (int second = A1; second <= H8; second++) {
             if (pairs[first][second] == KING_PAIR_NONE) continue;
-            bases.byPair[pairs[first][second]] = sum;
+            byPair[pairs[first][second]] = sum;
             sum += countPlacements(tables, kinds, Square(first), Square(second));
         }
     }
@@ -169,16 +176,15 @@ void buildAllBases(EnumerationTables& tables) {
     }
 }
 
-EnumerationTables buildEnumerationTables() {
-    EnumerationTables tables;
-    buildKingPairs(tables);
-    buildNumbering(tables);
-    buildAllBases(tables);
-    return tables;
+EnumerationTables::EnumerationTables() {
+    buildKingPairs(*this);
+    buildNumbering(*this);
+    buildAllBases(*this);
 }
 
+// Built in place on first use, by whichever thread comes first.
 const EnumerationTables& getTables() {
-    static const EnumerationTables tables = buildEnumerationTables();
+    static const EnumerationTables tables;
     return tables;
 }
 
@@ -204,11 +210,11 @@ std::optional<Enumeration> getEnumeration(KingPairTable table, bool flipped, std
     if (kinds.empty() || kinds.size() > MAX_ENUMERATED_MEN) return std::nullopt;
     if (!std::is_sorted(kinds.begin(), kinds.end(), std::greater<>())) return std::nullopt;
     const Bases& bases = getTables().bases[getCombinationKey(table, kinds)];
-    if (bases.byPair.empty()) return std::nullopt;
+    if (!bases.byPair) return std::nullopt;
     Enumeration enumeration{.table = table,
                             .flipped = flipped,
                             .count = static_cast<int>(kinds.size()),
-                            .bases = bases.byPair.data(),
+                            .bases = bases.byPair,
                             .total = bases.total};
     std::copy(kinds.begin(), kinds.end(), enumeration.kinds.begin());
     return enumeration;

@@ -106,11 +106,9 @@ void initEnumerationTables();
 // ---- Counting ----
 
 constexpr std::uint64_t getBinomial(std::uint64_t n, int k) {
+    if (n < static_cast<std::uint64_t>(k)) return 0;
     std::uint64_t result = 1;
-    for (int i = 0; i < k; i++) {
-        if (n < static_cast<std::uint64_t>(i + 1)) return 0;
-        result = result * (n - i) / (i + 1);
-    }
+    for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(k); i++) result = result * (n - i) / (i + 1);
     return result;
 }
 

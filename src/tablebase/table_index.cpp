@@ -67,7 +67,11 @@ struct SidePlan {
     EnPassantPlan enPassant;
 };
 
-using ClassPlans = std::array<ByColor<SidePlan>, TABLEBASE_CLASS_COUNT>;
+struct ClassPlans {
+    std::array<ByColor<SidePlan>, TABLEBASE_CLASS_COUNT> byClass{};
+
+    ClassPlans();
+};
 
 // ---- Digits ----
 
@@ -447,19 +451,18 @@ SidePlan makeSidePlan(std::string_view name, Color side) {
     return plan;
 }
 
-ClassPlans buildPlans() {
-    ClassPlans plans;
+ClassPlans::ClassPlans() {
     for (int id = 1; id < TABLEBASE_CLASS_COUNT; id++) {
-        for (const Color side : {WHITE, BLACK})
-            plans[id][side] = makeSidePlan(getTablebaseClassName(id), side);
-        if (plans[id][BLACK].exchangesColours) plans[id][BLACK].range = plans[id][WHITE].range;
+        ByColor<SidePlan>& plans = byClass[id];
+        for (const Color side : {WHITE, BLACK}) plans[side] = makeSidePlan(getTablebaseClassName(id), side);
+        if (plans[BLACK].exchangesColours) plans[BLACK].range = plans[WHITE].range;
     }
-    return plans;
 }
 
-const ClassPlans& getPlans() {
-    static const ClassPlans plans = buildPlans();
-    return plans;
+// Built in place on first use, by whichever thread comes first.
+const std::array<ByColor<SidePlan>, TABLEBASE_CLASS_COUNT>& getPlans() {
+    static const ClassPlans plans;
+    return plans.byClass;
 }
 
 }  // namespace
