@@ -4,6 +4,7 @@
 #include "board/position.h"
 #include "support/io.h"
 #include "support/memory.h"
+#include "tablebase/probe.h"
 
 namespace ostrelin {
 
@@ -12,6 +13,7 @@ void initializeAll(const CommandLineOptions& options) {
     initializeModuleIo(options.engineMode);
     initializeModuleBitboard();
     initializeModulePosition();
+    initializeModuleTablebase(options.tablebasePath);
 }
 
 }  // namespace ostrelin
