@@ -35,6 +35,7 @@ struct Unit {
     int count = 0;
     bool pawns = false;
     std::array<ManRef, MAX_ENUMERATED_MEN> men{};
+    std::uint64_t radix = 1;
 };
 
 // The leading men, numbered beside the king pair; with none the king pair is the leading number.
@@ -49,6 +50,7 @@ struct EnPassantPlan {
     Leader pieces;  // the side to move's men other than pawns
     int ownPawnCount = 0, otherPawnCount = 0;
     std::array<ManRef, MAX_ENUMERATED_MEN> ownPawns{}, otherPawns{};
+    std::uint64_t ownBystanderRadix = 1, otherBystanderRadix = 1;  // the pawns that take no part
     int unitCount = 0;
     std::array<Unit, MAX_UNITS> otherPieces{};  // in name order
     std::uint64_t range = 0;
@@ -75,11 +77,6 @@ struct ClassPlans {
 
 // ---- Digits ----
 
-struct Digit {
-    std::uint64_t value = 0;
-    std::uint64_t radix = 1;
-};
-
 // The radix of k like men that may take any of `squares` less those already placed.
 std::uint64_t getUnitRadix(int squares, int placed, int count) {
     return getBinomial(squares - placed, count);
@@ -87,21 +84,17 @@ std::uint64_t getUnitRadix(int squares, int placed, int count) {
 
 // Like men numbered as a combination of their ordinals, each ordinal being the man's square less the
 // placed squares below it. Pawns count from a2 and are passed the placed pawns alone.
-std::optional<Digit> placeLikeMen(std::span<const Square> squares, Bitboard placed, bool pawns) {
-    const int lowest = pawns ? A2 : A1;
-    const int available = pawns ? SQUARES_FOR_PAWNS : 64;
+std::optional<std::uint64_t> getUnitDigit(std::span<const Square> squares, Bitboard placed, bool pawns) {
     std::array<int, MAX_ENUMERATED_MEN> ordinals{};
     for (std::size_t i = 0; i < squares.size(); i++) {
         const Square square = squares[i];
         if (pawns && (square < A2 || square > H7)) return std::nullopt;
-        ordinals[i] = square - lowest - getNumberOfSetSquares(placed & (squareBit(square) - 1));
+        ordinals[i] = square - (pawns ? A2 : A1) - getNumberOfSetSquares(placed & (squareBit(square) - 1));
     }
     const std::span used = std::span(ordinals).first(squares.size());
     std::sort(used.begin(), used.end());
-    Digit digit{.radix =
-                    getUnitRadix(available, getNumberOfSetSquares(placed), static_cast<int>(squares.size()))};
-    for (std::size_t i = 0; i < used.size(); i++)
-        digit.value += getBinomial(used[i], static_cast<int>(i + 1));
+    std::uint64_t digit = 0;
+    for (std::size_t i = 0; i < used.size(); i++) digit += getBinomial(used[i], static_cast<int>(i + 1));
     return digit;
 }
 
@@ -164,9 +157,9 @@ std::optional<std::uint64_t> getLeadingNumber(const Leader& leader, const Placem
                      otherKing);
 }
 
-std::optional<Digit> placeUnit(const Unit& unit, const Placement& placement, Bitboard placed) {
+std::optional<std::uint64_t> getUnitDigit(const Unit& unit, const Placement& placement, Bitboard placed) {
     std::array<Square, MAX_ENUMERATED_MEN> squares{};
-    return placeLikeMen(placement.getSquares(unit.men, unit.count, squares), placed, unit.pawns);
+    return getUnitDigit(placement.getSquares(unit.men, unit.count, squares), placed, unit.pawns);
 }
 
 std::optional<std::uint64_t> calculateNormalIndex(const SidePlan& plan, const Placement& placement) {
@@ -180,10 +173,11 @@ std::optional<std::uint64_t> calculateNormalIndex(const SidePlan& plan, const Pl
         if (plan.leader.enumeration.kinds[i] <= MAN_PAWN) placedPawns |= squareBit(square);
     }
 
-    std::array<Digit, MAX_UNITS> digits{};
+    std::array<std::uint64_t, MAX_UNITS> digits{};
     for (int i = 0; i < plan.unitCount; i++) {
         const Unit& unit = plan.units[i];
-        const std::optional<Digit> digit = placeUnit(unit, placement, unit.pawns ? placedPawns : placed);
+        const std::optional<std::uint64_t> digit =
+            getUnitDigit(unit, placement, unit.pawns ? placedPawns : placed);
         if (!digit) return std::nullopt;
         digits[i] = *digit;
         const Bitboard squares = placement.getSet(unit.men, unit.count);
@@ -192,8 +186,8 @@ std::optional<std::uint64_t> calculateNormalIndex(const SidePlan& plan, const Pl
     }
     std::uint64_t index = *leading;
     for (int i = 0; i < plan.unitCount; i++) {
-        const Digit& digit = digits[plan.significance[i]];
-        index = index * digit.radix + digit.value;
+        const int unit = plan.significance[i];
+        index = index * plan.units[unit].radix + digits[unit];
     }
     return index;
 }
@@ -210,9 +204,9 @@ struct Capture {
 
 // The lower of the pawns that attack the square, as seen by the side that moves up or down the board.
 std::optional<Capture> findCapture(std::span<const Square> pawns, Square target, Color side) {
+    const int forward = side == WHITE ? 8 : -8;
     std::optional<Capture> capture;
     for (const Square pawn : pawns) {
-        const int forward = side == WHITE ? 8 : -8;
         const int fileStep = getFile(target) - getFile(pawn);
         if (target - pawn - forward != fileStep || (fileStep != 1 && fileStep != -1)) continue;
         if (capture && capture->capturer < pawn) continue;
@@ -260,20 +254,21 @@ std::optional<std::uint64_t> calculateEnPassantNumber(const SidePlan& plan, cons
     const Bitboard capturePlaces = squareSet(capture->capturer, captured, target, origin);
     Bitboard ownBystanderSet = 0;
     for (const Square square : ownBystanders) ownBystanderSet |= squareBit(square);
-    const std::optional<Digit> ownDigit = placeLikeMen(ownBystanders, capturePlaces, true);
-    const std::optional<Digit> otherDigit =
-        placeLikeMen(otherBystanders, capturePlaces | ownBystanderSet, true);
+    const std::optional<std::uint64_t> ownDigit = getUnitDigit(ownBystanders, capturePlaces, true);
+    const std::optional<std::uint64_t> otherDigit =
+        getUnitDigit(otherBystanders, capturePlaces | ownBystanderSet, true);
     if (!ownDigit || !otherDigit) return std::nullopt;
 
     std::uint64_t number = *leading;
     for (int i = 0; i < ep.unitCount; i++) {
-        const std::optional<Digit> digit = placeUnit(ep.otherPieces[i], placement, placed);
+        const Unit& unit = ep.otherPieces[i];
+        const std::optional<std::uint64_t> digit = getUnitDigit(unit, placement, placed);
         if (!digit) return std::nullopt;
-        number = number * digit->radix + digit->value;
-        placed |= placement.getSet(ep.otherPieces[i].men, ep.otherPieces[i].count);
+        number = number * unit.radix + *digit;
+        placed |= placement.getSet(unit.men, unit.count);
     }
-    number = number * otherDigit->radix + otherDigit->value;
-    number = number * ownDigit->radix + ownDigit->value;
+    number = number * ep.otherBystanderRadix + *otherDigit;
+    number = number * ep.ownBystanderRadix + *ownDigit;
     return number * EN_PASSANT_CODES + capture->code;
 }
 
@@ -361,21 +356,21 @@ void orderUnits(SidePlan& plan, std::vector<Unit> units, bool twoAgainstTwoWithP
     }
 }
 
-std::uint64_t getNormalRange(const SidePlan& plan) {
-    std::uint64_t range = getLeaderTotal(plan.leader);
+// Gives every unit its radix, from the men placed before it, and returns the range of the side.
+std::uint64_t weighUnits(SidePlan& plan) {
     int placedMen = 2 + plan.leader.count;
     int placedPawns = 0;
     for (int i = 0; i < plan.leader.count; i++)
         placedPawns += plan.leader.enumeration.kinds[i] <= MAN_PAWN ? 1 : 0;
-    std::array<std::uint64_t, MAX_UNITS> radices{};
+    std::uint64_t range = getLeaderTotal(plan.leader);
     for (int i = 0; i < plan.unitCount; i++) {
-        const Unit& unit = plan.units[i];
-        radices[i] = unit.pawns ? getUnitRadix(SQUARES_FOR_PAWNS, placedPawns, unit.count)
+        Unit& unit = plan.units[i];
+        unit.radix = unit.pawns ? getUnitRadix(SQUARES_FOR_PAWNS, placedPawns, unit.count)
                                 : getUnitRadix(64, placedMen, unit.count);
         placedMen += unit.count;
         placedPawns += unit.pawns ? unit.count : 0;
+        range *= unit.radix;
     }
-    for (int i = 0; i < plan.unitCount; i++) range *= radices[i];
     return range;
 }
 
@@ -399,18 +394,22 @@ EnPassantPlan makeEnPassantPlan(const ByColor<std::vector<Man>>& men, Color side
     ep.unitCount = static_cast<int>(units.size());
     std::copy(units.begin(), units.end(), ep.otherPieces.begin());
 
-    // Both kings, the pieces of the side to move, every pawn and the two squares passed over are placed
-    // before the other side's pieces.
+    // The pawns that take no part avoid the capturer, the captured pawn and the two squares passed over;
+    // the other side's pieces come after the kings, the pieces of the side to move, every pawn and those
+    // two squares.
     const int ownBystanders = ep.ownPawnCount - 1;
     const int otherBystanders = ep.otherPawnCount - 1;
-    std::uint64_t range = getLeaderTotal(ep.pieces);
+    constexpr int capturePlaces = 4;
+    ep.ownBystanderRadix = getUnitRadix(SQUARES_FOR_PAWNS - capturePlaces, 0, ownBystanders);
+    ep.otherBystanderRadix = getUnitRadix(SQUARES_FOR_PAWNS - capturePlaces, ownBystanders, otherBystanders);
+    std::uint64_t range = getLeaderTotal(ep.pieces) * ep.ownBystanderRadix * ep.otherBystanderRadix;
     int placed = 2 + ep.pieces.count + ep.ownPawnCount + ep.otherPawnCount + 2;
-    for (const Unit& unit : units) {
-        range *= getUnitRadix(64, placed, unit.count);
+    for (int i = 0; i < ep.unitCount; i++) {
+        Unit& unit = ep.otherPieces[i];
+        unit.radix = getUnitRadix(64, placed, unit.count);
         placed += unit.count;
+        range *= unit.radix;
     }
-    range *= getUnitRadix(SQUARES_FOR_PAWNS - 4, ownBystanders, otherBystanders);
-    range *= getUnitRadix(SQUARES_FOR_PAWNS - 4, 0, ownBystanders);
     ep.range = range * EN_PASSANT_CODES;
     return ep;
 }
@@ -437,7 +436,7 @@ SidePlan makeSidePlan(std::string_view name, Color side) {
         plan.leader = makeLeader({}, kingPairs, false, false);
     }
     orderUnits(plan, makeUnits(rest), twoAgainstTwoWithPawns);
-    plan.range = getNormalRange(plan);
+    plan.range = weighUnits(plan);
     plan.hasEnPassant = hasPawn(men[side]) && hasPawn(men[other]);
     if (plan.hasEnPassant) {
         plan.enPassant = makeEnPassantPlan(men, side);
