@@ -28,7 +28,6 @@ constexpr DecodeResult BAD_OFFSETS = failure(690, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_CODE_LENGTHS = failure(742, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_SYMBOL_TABLE = failure(748, DECODE_BROKEN_DATA);
 
-constexpr DecodeResult OUTPUT_TOO_SMALL = failure(784, DECODE_BAD_ARGUMENT);
 constexpr DecodeResult NO_BLOCK_MEMORY = failure(802, DECODE_OUT_OF_MEMORY);
 constexpr DecodeResult BLOCK_INIT_FAILED = failure(805, DECODE_BAD_ARGUMENT);
 
