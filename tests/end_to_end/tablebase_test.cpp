@@ -16,6 +16,11 @@ TEST_P(TablebaseFiles, AreSetUpFromTheCommandLine) {
     EXPECT_EQ(start({"-e", "tb"}).finish().status, 0);
     EXPECT_EQ(readLog().find("###"), std::string::npos);
 
+    // An empty path list is the working directory.
+    std::filesystem::copy(getDataPath("tables/packed"), directory.path);
+    EXPECT_EQ(start({"-e", ""}).finish().status, 0);
+    EXPECT_EQ(readLog().find("###"), std::string::npos);
+
     std::filesystem::create_directory(directory.path / "none");
     EXPECT_EQ(start({"-e", "none"}).finish().status, 0);
     EXPECT_NE(readLog().find("### Error while looking for tablebases in none ###"), std::string::npos);

@@ -150,6 +150,19 @@ TEST_F(Tablebases, ReadPartsOfSplitTablesAndFarOffsets) {
     EXPECT_EQ(getCachedByte(KRBKBN, BLACK, (1U << 18) + 5, 8), 0);
 }
 
+TEST_F(Tablebases, ReadOneTableForBothColoursOfASymmetricMaterial) {
+    // kpkp keeps both sides to move, and every position is read with the colours exchanged: white to
+    // move from the black side's file.
+    makeFile(at("kpkp.nbb"), 3863492);
+    writeAt(at("kpkp.nbb"), 468654, "\x05");
+    ASSERT_EQ(registerDirectory(), 0);
+    EXPECT_EQ(probeTablebase(positionFrom("8/8/3P3k/2p5/8/8/8/3K4 w - - 0 1")), 29757);
+    // An en-passant square that no white pawn can take changes nothing.
+    EXPECT_EQ(probeTablebase(positionFrom("8/8/3P3k/2p5/8/8/8/3K4 w - c6 0 1")), 29757);
+    // Black to move needs the missing white side's file.
+    EXPECT_EQ(probeTablebase(positionFrom("8/8/6k1/p7/8/4P3/K7/8 b - - 0 1")), TABLEBASE_NO_VALUE);
+}
+
 struct Registration {
     std::vector<std::string> files;  // copies of the three-men tables under these names
     std::string pathList;
