@@ -5,6 +5,7 @@
 #include "evaluation/evaluation.h"
 #include "support/io.h"
 #include "support/memory.h"
+#include "tablebase/probe.h"
 
 namespace ostrelin {
 
@@ -13,6 +14,7 @@ void initializeAll(const CommandLineOptions& options) {
     initializeModuleIo(options.engineMode);
     initializeModuleBitboard();
     initializeModulePosition();
+    initializeModuleTablebase(options.tablebasePath);
     initializeModuleEvaluation();
 }
 
