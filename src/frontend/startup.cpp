@@ -2,6 +2,7 @@
 
 #include "board/attacks.h"
 #include "board/position.h"
+#include "evaluation/evaluation.h"
 #include "support/io.h"
 #include "support/memory.h"
 
@@ -12,6 +13,7 @@ void initializeAll(const CommandLineOptions& options) {
     initializeModuleIo(options.engineMode);
     initializeModuleBitboard();
     initializeModulePosition();
+    initializeModuleEvaluation();
 }
 
 }  // namespace ostrelin
