@@ -6,6 +6,7 @@
 #include "search/hashtable.h"
 #include "support/io.h"
 #include "support/memory.h"
+#include "tablebase/probe.h"
 
 namespace ostrelin {
 
@@ -14,8 +15,9 @@ void initializeAll(const CommandLineOptions& options) {
     initializeModuleIo(options.engineMode);
     initializeModuleBitboard();
     initializeModulePosition();
-    initializeModuleEvaluation();
     initializeModuleHash();
+    initializeModuleTablebase(options.tablebasePath);
+    initializeModuleEvaluation();
 }
 
 }  // namespace ostrelin
