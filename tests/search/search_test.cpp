@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/legality.h"
 #include "board/make_move.h"
 #include "board/picker.h"
 #include "helpers.h"
@@ -55,8 +56,10 @@ struct Recorder {
     static inline int depth = 0;
     static inline bool stopAtFirstMove = false;
     static inline std::vector<std::string> reports;
+    static inline std::vector<int> reportingThreads;
 
     static void handle(SearchEvent event, const SearchVariation& variation) {
+        reportingThreads.push_back(variation.threadIndex);
         const bool beyond = variation.iteration > depth;
         if (event == SEARCH_EVENT_ROOT_MOVE && (beyond || stopAtFirstMove)) setStopRequests();
         if (event != SEARCH_EVENT_NEW_BEST_MOVE || beyond) return;
@@ -71,8 +74,8 @@ struct Recorder {
     }
 };
 
-// One thread, as after "ucinewgame" with a table of 2^18 entries.
-std::string searchToDepth(std::string_view game, int depth, bool stopAtFirstMove = false) {
+// As after "ucinewgame" with a table of 2^18 entries.
+std::string searchToDepth(std::string_view game, int depth, bool stopAtFirstMove = false, int threads = 1) {
     static SearchTask task;
     task = {};
     task.variation = setUpGame(game);
@@ -80,11 +83,15 @@ std::string searchToDepth(std::string_view game, int depth, bool stopAtFirstMove
     Recorder::depth = depth;
     Recorder::stopAtFirstMove = stopAtFirstMove;
     Recorder::reports.clear();
+    Recorder::reportingThreads.clear();
     EXPECT_TRUE(resizeHashtable(mainHashtable, 18));
     newGameFlag = true;
-    setNumberOfThreads(1);
+    setNumberOfThreads(threads);
     startSearchThreads(task);
     waitForSearchThreads();
+    setNumberOfThreads(1);
+    EXPECT_TRUE(moveIsLegal(task.variation.singlePosition, task.bestMove)) << game;
+    EXPECT_GE(task.nodes, getFirstSignals().nodeCount) << game;
 
     std::string reports;
     for (const std::string& report : Recorder::reports) reports += (reports.empty() ? "" : "; ") + report;
@@ -128,12 +135,23 @@ TEST(Search, FirstIterationRecordsItsMovesDespiteAStop) {
     EXPECT_EQ(searchToDepth(row[1], 64, true), firstIteration);
 }
 
+TEST(Search, FourThreadsAnswerThroughTheFirst) {
+    const auto row = readRows("search-signature.tsv").back();
+    EXPECT_FALSE(searchToDepth(row[1], 6, false, 4).empty());
+    EXPECT_TRUE(std::all_of(Recorder::reportingThreads.begin(), Recorder::reportingThreads.end(),
+                            [](int thread) { return thread == 0; }));
+}
+
 TEST(MateSearch, FindsEveryShortestMate) {
     for (const auto& row : readRows("mates.tsv")) {
         const auto [length, keys] = searchMates(row[0], std::stoi(row[1]));
         EXPECT_EQ(length, std::stoi(row[1])) << row[0];
         EXPECT_EQ(keys, row[2]) << row[0];
     }
+}
+
+TEST(MateSearch, TriesUnderPromotionsOnTheLastMove) {
+    EXPECT_EQ(searchMates("7k/P5pp/8/8/8/8/8/K7 w - - 0 1", 1), std::pair(1, std::string("a7a8q a7a8r")));
 }
 
 TEST(MateSearch, ListsAMateOnceThroughLongerIterations) {
