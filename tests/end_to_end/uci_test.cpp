@@ -340,8 +340,7 @@ std::string withoutTimeAndHits(std::string line) {
 
 // A few searches known node for node: every new best move up to a depth, as "go infinite" reports
 // them in a new game. The first line of the next iteration ends the row.
-TEST_P(UciTest, ReportsKnownSearchesExactly) {
-    Process engine = start();
+void expectKnownSearches(Process& engine) {
     for (const std::vector<std::string>& row : readRows("uci-searches.tsv")) {
         const std::string nextIteration = "info depth " + std::to_string(std::stoi(row.at(0)) + 1) + ' ';
         engine.send("ucinewgame");
@@ -357,6 +356,31 @@ TEST_P(UciTest, ReportsKnownSearchesExactly) {
         engine.send("stop");
         engine.readUntil("bestmove");
     }
+}
+
+TEST_P(UciTest, ReportsKnownSearchesExactly) {
+    Process engine = start();
+    expectKnownSearches(engine);
+}
+
+// Changed piece values rebuild the tables made from them; the values of the start give the tables
+// of the start again.
+TEST_P(UciTest, RebuildsTheTablesWhenPieceValuesChange) {
+    const struct {
+        std::string_view name;
+        int changed, start;
+    } values[] = {
+        {"Pawn Opening", 80, 75},     {"Pawn Endgame", 95, 90},        {"Knight Opening", 340, 350},
+        {"Knight Endgame", 340, 330}, {"Bishop Opening", 360, 350},    {"Bishop Endgame", 320, 330},
+        {"Rook Opening", 510, 500},   {"Rook Endgame", 500, 520},      {"Queen Opening", 1000, 975},
+        {"Queen Endgame", 950, 975},  {"Bishop pair Opening", 45, 50}, {"Bishop pair Endgame", 77, 70},
+    };
+    Process engine = start();
+    for (const bool restore : {false, true})
+        for (const auto& [name, changed, start] : values)
+            engine.send("setoption name Value " + std::string(name) + " value " +
+                        std::to_string(restore ? start : changed));
+    expectKnownSearches(engine);
 }
 
 // Neither "quit" nor the end of the input waits for a search.
