@@ -193,13 +193,17 @@ TEST_P(UciTest, SearchesUnderEveryKindOfClock) {
     }
 }
 
-// A search without a limit goes on until "stop"; an idle "stop" is answered with "readyok".
+// A search without a limit goes on until "stop", and answers "isready" meanwhile, between whole
+// report lines. An idle "stop" is answered with "readyok".
 TEST_P(UciTest, StopsOnRequest) {
     Process engine = start();
     engine.send("position startpos");
     for (const char* go : {"go infinite", "go depth 3", "go nodes 1000"}) {
         engine.send(go);
         engine.readUntil("info");
+        engine.send("isready");
+        for (const std::string& line : engine.readUntil("readyok"))
+            EXPECT_TRUE(line == "readyok" || line.starts_with("info ")) << line;
         engine.send("stop");
         expectLegalAnswer(readAnswer(engine), startPosition);
     }
