@@ -7,6 +7,7 @@
 #include "frontend/uci/reports.h"
 #include "frontend/uci/search_commands.h"
 #include "helpers.h"
+#include "search/hashtable.h"
 #include "search/node.h"
 
 namespace ostrelin {
@@ -86,6 +87,38 @@ TEST(UciOptions, StoresTheValuesWithinTheirBounds) {
         setOption(line);
         EXPECT_EQ(*setting, stored) << line;
     }
+}
+
+// The table gets a power of two of entries that fits the size; the threads are bounded to 1..4.
+TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
+    const struct {
+        std::string_view line;
+        std::size_t megabytes;
+    } sizes[] = {
+        {"setoption name Hash value 2", 8},
+        {"setoption name Hash value 64", 64},
+        {"setoption name Hash value x", 8},
+        {"setoption name Hash value 16", 16},
+    };
+    for (const auto& [line, megabytes] : sizes) {
+        setOption(line);
+        EXPECT_EQ((mainHashtable.hashMask + 1) * sizeof(Hashentry), megabytes << 20) << line;
+    }
+
+    const struct {
+        std::string_view line;
+        int threads;
+    } counts[] = {
+        {"setoption name Number Of Threads value 9", 4},
+        {"setoption name Number Of Threads value 0", 1},
+        {"setoption name Number Of Threads value 3", 3},
+        {"setoption name Number Of Threads value two", 1},
+    };
+    for (const auto& [line, threads] : counts) {
+        setOption(line);
+        EXPECT_EQ(getNumberOfThreads(), threads) << line;
+    }
+    initializeModuleHash();  // the size that the other tests expect
 }
 
 // A new game is noticed by a move list that is two plies shorter than the last one.
