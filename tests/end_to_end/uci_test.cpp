@@ -31,9 +31,20 @@ struct Answer {
     std::string ponder;  // empty when none is offered
 };
 
-// Reads up to the "bestmove" line, which must be the only one of its kind.
+// Reports show at most eight moves of a principal variation.
+void expectShortLines(const Lines& lines) {
+    for (const std::string& line : lines) {
+        const std::size_t first = line.find(" pv "), last = line.find(" score ");
+        if (first == std::string::npos || last == std::string::npos) continue;
+        const std::string moves = line.substr(first + 4, last - first - 4);
+        EXPECT_LE(std::ranges::count(moves, ' '), 7) << line;
+    }
+}
+
+// Reads up to the "bestmove" line.
 Answer readAnswer(Process& engine) {
     const Lines lines = engine.readUntil("bestmove");
+    expectShortLines(lines);
     const std::vector<std::string> words = split(lines.back(), ' ');
     EXPECT_TRUE(words.size() == 2 || (words.size() == 4 && words[2] == "ponder")) << lines.back();
     return {words.at(1), words.size() == 4 ? words[3] : ""};
