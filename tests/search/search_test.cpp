@@ -7,6 +7,7 @@
 #include "board/make_move.h"
 #include "board/picker.h"
 #include "helpers.h"
+#include "search/node.h"
 #include "search/threads.h"
 #include "search/time_budget.h"
 
@@ -140,6 +141,31 @@ TEST(Search, FourThreadsAnswerThroughTheFirst) {
     EXPECT_FALSE(searchToDepth(row[1], 6, false, 4).empty());
     EXPECT_TRUE(std::all_of(Recorder::reportingThreads.begin(), Recorder::reportingThreads.end(),
                             [](int thread) { return thread == 0; }));
+}
+
+// A node of a second iteration whose clock runs out at the first node below it, which is the null move's.
+TEST(Search, NodeStoppedDuringTheNullMoveLeavesNothingInTheTable) {
+    for (const bool timeRunsOut : {true, false}) {
+        auto tables = allocateLargeArray<ThreadTables>(1);
+        initializeHistoryCounts(tables[0].history);
+        auto variation = std::make_unique<SearchVariation>();
+        static_cast<Variation&>(*variation) =
+            setUpGame("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 3 3");
+        makeMove(*variation, moveFrom("b1c3"));
+        variation->hashtable = &mainHashtable;
+        variation->tables = tables.get();
+        variation->iteration = 2;
+        variation->nodeCount = 65534;
+        variation->startTime = getTimestamp() - 1000;
+        variation->settings.timeLimit = timeRunsOut ? 1 : 0;
+        resetHashtable(mainHashtable);
+
+        PrincipalVariation line;
+        searchNode<NON_PV_NODE>(*variation, -1, 0, 4 * ONE_PLY, false, line);
+        EXPECT_EQ(variation->terminate, timeRunsOut);
+        EXPECT_EQ(getHashentry(mainHashtable, variation->singlePosition.hashValue).has_value(), !timeRunsOut)
+            << timeRunsOut;
+    }
 }
 
 TEST(MateSearch, FindsEveryShortestMate) {
