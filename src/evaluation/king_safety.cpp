@@ -63,39 +63,33 @@ constexpr Bitboard forwardArea(int rank) {
         return rank == RANK_8 ? allSquares : (Bitboard{1} << 8 * (rank + 1)) - 1;
 }
 
-// The rank, counted from the king's side, of the pawn of the set nearest to the king on the file in
-// front of it; 0 when there is none.
+// The rank, counted from the king's side, of the pawn of the set nearest to the king's own rank; 0
+// when the set is empty.
 template <Color us>
-int getNearestPawnRank(Bitboard pawns, int file, Square king) {
-    const Bitboard onFile = pawns & getFileMask(file) & forwardArea<us>(getRank(king));
-    if (onFile == 0) return 0;
-    return getRelativeRank(us == WHITE ? getLowestSquare(onFile) : getHighestSquare(onFile), us);
+int getNearestPawnRank(Bitboard pawns) {
+    if (pawns == 0) return 0;
+    return getRelativeRank(us == WHITE ? getLowestSquare(pawns) : getHighestSquare(pawns), us);
 }
 
 template <Color us>
 int getFilePenalty(const Position& position, Square king, int file, ShelterFile row) {
-    const int own = getNearestPawnRank<us>(getPieces(position, PAWN, us), file, king);
-    const int enemy = getNearestPawnRank<us>(getPieces(position, PAWN, opponent(us)), file, king);
+    const Bitboard inFront = getFileMask(file) & forwardArea<us>(getRank(king));
+    const int own = getNearestPawnRank<us>(getPieces(position, PAWN, us) & inFront);
+    const int enemy = getNearestPawnRank<us>(getPieces(position, PAWN, opponent(us)) & inFront);
     int storm = stormPawnPenalty[row][enemy];
     if (enemy == own + 1) storm /= 2;  // the enemy pawn is stuck in front of the own one
     return shelterPawnPenalty[row][own] + storm;
 }
 
+// The own pawn on the diagonal that leaves the king forwards and towards the centre.
 template <Color us>
 int getDiagonalPenalty(const Position& position, Square king) {
-    const int kingFile = getFile(king);
-    const int fileStep = kingFile <= FILE_D ? 1 : -1;
-    const int rankStep = us == WHITE ? 1 : -1;
-    int rank = 0;
-    for (int file = kingFile + fileStep, r = getRank(king) + rankStep;
-         file >= FILE_A && file <= FILE_H && r >= RANK_1 && r <= RANK_8; file += fileStep, r += rankStep) {
-        const Square square = getSquare(file, r);
-        if (position.piece[square] == getPiece(PAWN, us)) {
-            rank = getRelativeRank(square, us);
-            break;
-        }
-    }
-    return shelterDiagonalPenalty[std::min(kingFile, FILE_H - kingFile)][rank];
+    const int file = getFile(king);
+    const Bitboard towardsCentre = file <= FILE_D ? fileRange(file + 1, FILE_H) : fileRange(FILE_A, file - 1);
+    const Bitboard ahead = forwardArea<us>(getRank(king)) & ~getRankMask(getRank(king));
+    const Bitboard diagonal = pieceMoves[BISHOP][king] & towardsCentre & ahead;
+    const int rank = getNearestPawnRank<us>(getPieces(position, PAWN, us) & diagonal);
+    return shelterDiagonalPenalty[std::min(file, FILE_H - file)][rank];
 }
 
 template <Color us>

@@ -267,7 +267,8 @@ PackedValue getRookFileBonus(const Position& position, const EvalInfo& evalInfo,
     return value + getKingFileBonus<us>(position, evalInfo, square);
 }
 
-// A rook in the corner behind its king or its pawns, with hardly a square to go to on its rank.
+// A rook in its corner that cannot reach the centre files and has hardly a square to go to on its
+// rank; worst when its own king or a pawn stands between it and the centre.
 template <Color us>
 PackedValue getTrappedRookPenalty(const Position& position, Square square, Bitboard attacks) {
     if (!testSquare(rookTrapOrigins[us], square) || (attacks & centerFiles) != 0) return 0;
@@ -444,8 +445,8 @@ void evaluateQueen(const Position& position, EvalInfo& evalInfo, Square square) 
     if ((attacks & getKingMoves(position.kingSquare[us])) != 0) value += queenDefendsKing;
     addKingAttack<us>(position, evalInfo, attacks, queenAttackWeight);
 
-    // Only the line that she shares with the king counts, and on it only the men that she cannot
-    // attack along it herself.
+    // Along a rank or a file only a knight or a bishop between her and the king counts, along a
+    // diagonal only a king or a rook.
     const Bitboard minors = getPieces(position, KNIGHT, WHITE) | getPieces(position, KNIGHT, BLACK) |
                             getPieces(position, BISHOP, WHITE) | getPieces(position, BISHOP, BLACK);
     const Bitboard kingsAndRooks =
