@@ -56,9 +56,7 @@ void applyThreatLimit(std::string_view value) {
 // hold was judged by the old values.
 template <int PieceValues::*setting>
 void applyPieceValue(std::string_view text) {
-    constexpr int fallback = PieceValues{}.*setting;
-    const int value = parseBoundedInt(text, addPercent(fallback, -pieceValueTolerance), fallback,
-                                      addPercent(fallback, +pieceValueTolerance));
+    const int value = parseParameter(text, PieceValues{}.*setting);
     if (std::exchange(pieceValues.*setting, value) == value) return;
     initializeModulePosition();
     initializeModuleEvaluation();
@@ -99,14 +97,17 @@ constexpr Option options[] = {
     spin("Threat Limit", DEFAULT_THREAT_LIMIT, 1, 1072, applyThreatLimit),
 };
 
+void announceSpinOption(std::string_view name, int fallback, int min, int max) {
+    sendToGui("option name %.*s type spin default %d min %d max %d", static_cast<int>(name.size()),
+              name.data(), fallback, min, max);
+}
+
 }  // namespace
 
 void announceOptions() {
     for (const Option& option : options) {
         if (option.type == "spin")
-            sendToGui("option name %.*s type spin default %d min %d max %d",
-                      static_cast<int>(option.name.size()), option.name.data(), option.fallback, option.min,
-                      option.max);
+            announceSpinOption(option.name, option.fallback, option.min, option.max);
         else
             sendToGui("option name %.*s type %.*s", static_cast<int>(option.name.size()), option.name.data(),
                       static_cast<int>(option.type.size()), option.type.data());
@@ -140,6 +141,11 @@ OptionSetting splitSetOption(std::string_view line) {
 int parseBoundedInt(std::string_view text, int min, int fallback, int max) {
     const int number = parseInteger(text);
     return number == 0 && min > 0 ? fallback : std::clamp(number, min, max);
+}
+
+int parseParameter(std::string_view text, int fallback) {
+    return parseBoundedInt(text, addPercent(fallback, -pieceValueTolerance), fallback,
+                           addPercent(fallback, +pieceValueTolerance));
 }
 
 }  // namespace ostrelin

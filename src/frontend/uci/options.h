@@ -30,4 +30,7 @@ constexpr int addPercent(int value, int percent) {
 // that is no number give `fallback`.
 int parseBoundedInt(std::string_view text, int min, int fallback, int max);
 
+// A piece value: within 10 per cent of its default, and the default for 0 or no number.
+int parseParameter(std::string_view text, int fallback);
+
 }  // namespace ostrelin
