@@ -3,6 +3,7 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "evaluation/evaluation.h"
+#include "search/hashtable.h"
 #include "support/io.h"
 #include "support/memory.h"
 #include "tablebase/probe.h"
@@ -14,6 +15,7 @@ void initializeAll(const CommandLineOptions& options) {
     initializeModuleIo(options.engineMode);
     initializeModuleBitboard();
     initializeModulePosition();
+    initializeModuleHash();
     initializeModuleTablebase(options.tablebasePath);
     initializeModuleEvaluation();
 }
