@@ -16,6 +16,23 @@ Position positionFrom(std::string_view fen) {
     return *position;
 }
 
+Position mirrorPosition(const Position& position) {
+    Position mirror;
+    clearPosition(mirror);
+    for (Square square : lowestFirst(position.allPieces))
+        mirror.piece[getFlippedSquare(square, BLACK)] =
+            getPiece(getKind(position.piece[square]), opponent(getColor(position.piece[square])));
+    mirror.activeColor = opponent(position.activeColor);
+    const CastlingRights rights = position.castlingRights;
+    mirror.castlingRights = static_cast<CastlingRights>((rights & 3) << 2 | (rights >> 2 & 3));
+    if (position.enPassantSquare != NO_SQUARE)
+        mirror.enPassantSquare = getFlippedSquare(position.enPassantSquare, BLACK);
+    mirror.halfMoveClock = position.halfMoveClock;
+    mirror.moveNumber = position.moveNumber;
+    initializePosition(mirror);
+    return mirror;
+}
+
 Move moveFrom(std::string_view text) {
     const Piece promotion = text.size() > 4 ? getKind(pieceFromChar(text[4])) : NO_PIECE;
     return getPackedMove(parseSquare(text[0], text[1]), parseSquare(text[2], text[3]), promotion);

@@ -13,6 +13,10 @@ namespace ostrelin {
 // Throws, and so fails the test, when the text is refused.
 Position positionFrom(std::string_view fen);
 
+// The same position with the colours exchanged: every man moves to the mirrored rank and changes colour,
+// and the side to move, the castling rights and the en-passant square follow.
+Position mirrorPosition(const Position& position);
+
 // "e2e4", "e7e8q".
 Move moveFrom(std::string_view text);
 

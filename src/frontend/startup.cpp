@@ -2,8 +2,11 @@
 
 #include "board/attacks.h"
 #include "board/position.h"
+#include "evaluation/evaluation.h"
+#include "search/hashtable.h"
 #include "support/io.h"
 #include "support/memory.h"
+#include "tablebase/probe.h"
 
 namespace ostrelin {
 
@@ -12,6 +15,9 @@ void initializeAll(const CommandLineOptions& options) {
     initializeModuleIo(options.engineMode);
     initializeModuleBitboard();
     initializeModulePosition();
+    initializeModuleHash();
+    initializeModuleTablebase(options.tablebasePath);
+    initializeModuleEvaluation();
 }
 
 }  // namespace ostrelin

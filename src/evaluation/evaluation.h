@@ -1,0 +1,56 @@
+// The static evaluation: every term in a fixed order into one opening and endgame pair, the material and
+// square balance, the side to move and the bishop pairs, then the endgame scale and the phase blend.
+#pragma once
+
+#include "board/position.h"
+#include "evaluation/eval_info.h"
+#include "evaluation/king_safety.h"
+
+namespace ostrelin {
+
+// Builds the evaluation's tables from the geometry and the piece values; after the board's initialisers.
+int initializeModuleEvaluation();
+
+// Centipawns for the side to move. Fills the record, its positional margins in particular, and may
+// write one entry of each cache.
+int evaluate(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
+             KingSafetyHashtable& kingTable);
+
+// The same blend over the balance alone: no positional term, no cache.
+int getFastEvaluation(const Position& position);
+
+// Sets up the attack, area and king fields of a record whose cached pawn fields are set, before the
+// piece terms run.
+void prepareEvalInfo(const Position& position, EvalInfo& info);
+
+// The terms after the pawn structure, on a record whose cached pawn fields are set.
+void evaluatePositionalTerms(const Position& position, EvalInfo& info);
+
+// The record's value with the balance, the tempo and the bishop pairs, scaled and blended, for the side
+// to move.
+int combineEvaluation(const Position& position, const EvalInfo& info);
+
+template <Color us>
+void addThreatBonus(EvalInfo& info);
+
+inline void addWhiteThreatBonus(EvalInfo& info) {
+    addThreatBonus<WHITE>(info);
+}
+
+inline void addBlackThreatBonus(EvalInfo& info) {
+    addThreatBonus<BLACK>(info);
+}
+
+// Adds a term that is good for `color`; returns the value before.
+inline PackedValue addToValue(EvalInfo& info, Color color, int term) {
+    const PackedValue before = info.value;
+    info.value += signedFor(color, term);
+    return before;
+}
+
+// A value from white's point of view that is good for the side not to move.
+inline bool favorsPassiveSide(const Position& position, int value) {
+    return position.activeColor == WHITE ? value < 0 : value > 0;
+}
+
+}  // namespace ostrelin

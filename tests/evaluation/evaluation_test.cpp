@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "board/fen.h"
+#include "board/piece_values.h"
+#include "evaluation/evaluation.h"
+#include "helpers.h"
+
+namespace ostrelin {
+namespace {
+
+struct Caches {
+    std::unique_ptr<PawnHashtable> pawns = std::make_unique<PawnHashtable>();
+    std::unique_ptr<KingSafetyHashtable> kings = std::make_unique<KingSafetyHashtable>();
+};
+
+// The value and both margins.
+std::tuple<int, int, int> evaluateWith(const Position& position, Caches& caches) {
+    EvalInfo info{};
+    const int value = evaluate(position, info, *caches.pawns, *caches.kings);
+    return {value, info.positionalMargin[WHITE], info.positionalMargin[BLACK]};
+}
+
+// Rows of evaluate, the fast value and both margins, with the term columns that locate a difference.
+TEST(Evaluation, ReferenceRowsColdWarmAndMirrored) {
+    Caches warm;
+    for (const auto& row : readRows("evaluation.tsv")) {
+        const Position position = positionFrom(row[0]);
+        const auto expected = std::tuple(std::stoi(row[1]), std::stoi(row[3]), std::stoi(row[4]));
+        Caches cold;
+        EXPECT_EQ(evaluateWith(position, cold), expected) << "cold " << row[0];
+        evaluateWith(position, warm);
+        EXPECT_EQ(evaluateWith(position, warm), expected) << "warm " << row[0];
+        EXPECT_EQ(getFastEvaluation(position), std::stoi(row[2])) << row[0];
+
+        const Position mirror = mirrorPosition(position);
+        EXPECT_EQ(std::get<0>(evaluateWith(mirror, warm)), std::get<0>(expected)) << "mirror " << row[0];
+        EXPECT_EQ(getFastEvaluation(mirror), std::stoi(row[2])) << "mirror " << row[0];
+    }
+}
+
+TEST(Evaluation, FastValueOfTheStartIsTheTempo) {
+    for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"})
+        EXPECT_EQ(getFastEvaluation(positionFrom(fen)), 20) << fen;
+}
+
+TEST(Evaluation, BishopPairSettingActsAtTheNextCall) {
+    const Position position = positionFrom("4k3/pppp4/8/8/8/8/PPPP4/2B1KB2 w - - 0 1");
+    Caches caches;
+    const int before = std::get<0>(evaluateWith(position, caches));
+    const PieceValues saved = pieceValues;
+    pieceValues.valueBishopPairOpening += 40;
+    pieceValues.valueBishopPairEndgame += 40;
+    const int after = std::get<0>(evaluateWith(position, caches));
+    pieceValues = saved;
+    EXPECT_EQ(after - before, 40);
+}
+
+}  // namespace
+}  // namespace ostrelin
