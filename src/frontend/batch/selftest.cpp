@@ -1,6 +1,7 @@
 #include "frontend/batch/selftest.h"
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,11 +12,17 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "board/picker.h"
+#include "evaluation/evaluation.h"
+#include "evaluation/pawns.h"
+#include "frontend/batch/testsuite.h"
 #include "frontend/pgn/reader.h"
 #include "frontend/pgn/san.h"
 #include "frontend/pgn/writer.h"
+#include "search/hashtable.h"
+#include "search/threads.h"
 #include "support/io.h"
 #include "support/text.h"
+#include "tablebase/probe.h"
 
 namespace ostrelin {
 
@@ -214,6 +221,121 @@ std::string checkPgn() {
     return checkSanMoves("r3k2r/n3nppp/3n2P1/8/1q1q4/2B5/1q1pRPPP/5RK1 b kq - 0 1", black);
 }
 
+// ---- Search ----
+
+constexpr std::string_view backRankMate = "6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1";  // Rd8# and Re8#
+constexpr std::string_view cornerMate = "k7/8/2K5/8/8/8/8/1R6 w - - 0 1";            // Kc7 mates next
+
+// The search ends by itself on these positions; the limit only guards against a fault.
+constexpr Milliseconds CHECK_SEARCH_TIME = 20000;
+
+std::unique_ptr<SearchTask> runSearch(std::string_view fen, SearchTaskType type, int numberOfMoves) {
+    auto task = std::make_unique<SearchTask>();
+    if (!setupVariationFromFen(task->variation, fen)) return nullptr;
+    task->type = type;
+    task->numberOfMoves = numberOfMoves;
+    task->settings.targetTime = task->settings.timeLimit = CHECK_SEARCH_TIME;
+    newGameFlag = true;
+    startSearchThreads(*task);
+    waitForSearchThreads();
+    return task;
+}
+
+std::string checkCoordination() {
+    const auto mate = runSearch(backRankMate, TASK_BEST_MOVE, 0);
+    return expect(mate && mate->nodes > 0 && moveIsLegal(mate->variation.singlePosition, mate->bestMove),
+                  "answer of the search threads");
+}
+
+std::string checkHash() {
+    constexpr std::uint64_t key = 0x0123456789ABCDEF;
+    resetHashtable(mainHashtable);
+    storeHashentry(mainHashtable, key, 123, 7, getPackedMoveFromTo(E2, E4), HASHVALUE_EXACT);
+    const auto found = getHashentry(mainHashtable, key);
+    const bool hit = found && found->value == 123 && found->draft == 7 &&
+                     found->bestMove == getPackedMoveFromTo(E2, E4) && found->flag == HASHVALUE_EXACT;
+    const bool miss = !getHashentry(mainHashtable, key ^ 1);
+    resetHashtable(mainHashtable);
+    return expect(hit && miss, "entry of the transposition table");
+}
+
+std::string checkMateSearch() {
+    const auto task = runSearch(backRankMate, TASK_MATE_SEARCH, 1);
+    return expect(task && task->foundMoves.numberOfMoves == 2 &&
+                      listContainsMove(task->foundMoves, getPackedMoveFromTo(D1, D8)) &&
+                      listContainsMove(task->foundMoves, getPackedMoveFromTo(E1, E8)),
+                  "mates in one");
+}
+
+std::string checkSearch() {
+    const auto task = runSearch(cornerMate, TASK_BEST_MOVE, 0);
+    return expect(task && movesAreEqual(task->bestMove, getPackedMoveFromTo(C6, C7)) &&
+                      getMoveValue(task->bestMove) >= VALUE_MATE_LIMIT,
+                  "move that mates in two");
+}
+
+// ---- Evaluation ----
+
+struct PawnCase {
+    std::string_view fen;
+    ByColor<Bitboard> passedPawns;
+};
+
+std::string checkEvaluation() {
+    // Passed pawns: no enemy pawn stands ahead of them on their own file or the next ones.
+    const std::array<PawnCase, 6> pawnCases = {{
+        {"8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - - 0 1", {0, squareSet(D3)}},
+        {"4k3/2p5/p2p4/P2P4/1PP3p1/7p/7P/4K3 w - - 0 1", {0, 0}},
+        {"4k3/1p6/1P6/1P6/p1P1P1P1/P7/7P/4K3 w - - 0 1", {squareSet(E4, G4, H2), 0}},
+        {"4k3/1p6/1P6/1PP5/p3P1P1/P7/7P/4K3 w - - 0 1", {squareSet(E4, G4, H2), 0}},
+        {"4k3/1p6/1P1p4/1P6/p1P1P1P1/P7/7P/4K3 w - - 0 1", {squareSet(G4, H2), 0}},
+        {"4k3/1p6/1P1p4/1P4p1/p1P1P1P1/P7/7P/4K3 w - - 0 1", {0, 0}},
+    }};
+    for (const auto& [fen, passedPawns] : pawnCases) {
+        const auto position = getPlayablePosition(fen);
+        if (!position) return "position " + std::string(fen);
+        EvalInfo info{};
+        analyzePawns(*position, info);
+        if (info.passedPawns != passedPawns) return "passed pawns of " + std::string(fen);
+    }
+
+    auto tables = std::make_unique<ThreadTables>();
+    const auto ending = getPlayablePosition("8/3k2B1/1P6/2K5/7p/p7/8/1r6 w - - 0 59");
+    EvalInfo info{};
+    return expect(
+        ending && evaluate(*ending, info, tables->pawnHashtable, tables->kingSafetyHashtable) == -408,
+        "value of an ending");
+}
+
+// ---- Endgame tables and the test suite ----
+
+struct ProbeCase {
+    std::string_view fen;
+    int value;
+};
+
+// A position whose table is not there is passed over.
+std::string checkTablebase() {
+    constexpr std::array<ProbeCase, 4> cases = {{
+        {"B6k/8/8/8/8/8/8/K6N w - - 0 1", 29941},
+        {"B6k/8/8/8/8/8/8/K6N b - - 0 1", -29940},
+        {"R6k/8/6K1/8/8/8/8/8 b - - 0 1", -30000},
+        {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", 29999},
+    }};
+    for (const auto& [fen, value] : cases) {
+        const auto position = getPlayablePosition(fen);
+        if (!position) return "position " + std::string(fen);
+        const int probed = probeTablebase(*position);
+        if (probed != TABLEBASE_NO_VALUE && probed != value) return "table value of " + std::string(fen);
+    }
+    return {};
+}
+
+std::string checkTestSuite() {
+    return expect(processTestsuite(MODULE_TEST_FILE, false) == 0,
+                  std::string("'") + MODULE_TEST_FILE + "', which cannot be read");
+}
+
 struct ModuleTest {
     const char* name;
     ModuleCheck check;
@@ -222,21 +344,29 @@ struct ModuleTest {
 }  // namespace
 
 int runModuleTests(bool withTablebases) {
-    (void)withTablebases;
-    const std::array<ModuleTest, 7> modules = {{
+    const std::array<ModuleTest, 15> modules = {{
         {"Io", checkIo},
         {"Tools", checkTools},
+        {"Coordination", checkCoordination},
         {"Bitboard", checkBitboard},
         {"Position", checkPosition},
         {"Fen", checkFen},
         {"Movegeneration", checkMoveGeneration},
+        {"Hash", checkHash},
+        {"Matesearch", checkMateSearch},
+        {"Search", checkSearch},
         {"Pgn", checkPgn},
+        {"Evaluation", checkEvaluation},
+        {"Xboard", nullptr},
+        {"Tablebase", withTablebases ? checkTablebase : nullptr},
+        {"Test", checkTestSuite},
     }};
     for (const auto& [name, check] : modules) {
-        if (!check) continue;
-        if (std::string fault = check(); !fault.empty()) {
-            logDebug("### Module %s: wrong %s.\n", name, fault.c_str());
-            return -1;
+        if (check) {
+            if (std::string fault = check(); !fault.empty()) {
+                logDebug("### Module %s failed on %s.\n", name, fault.c_str());
+                return -1;
+            }
         }
         logDebug("Module %s tested successfully.\n", name);
     }

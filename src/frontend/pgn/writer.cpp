@@ -1,5 +1,8 @@
 #include "frontend/pgn/writer.h"
 
+#include <algorithm>
+
+#include "board/fen.h"
 #include "frontend/pgn/san.h"
 #include "support/text.h"
 
@@ -47,6 +50,15 @@ std::string generateMoveText(const MoveNode* node, std::string_view result) {
 
 std::string generateGameText(const PgnGame& game) {
     return generateTagSection(game) + "\n" + generateMoveText(game.firstMove.get(), game.tags.result);
+}
+
+void setupGameFromVariation(const SearchVariation& variation, PgnGame& game) {
+    clearGame(game);
+    game.tags.fen = writeFen(variation.startPosition);
+    game.tags.setUp = "1";
+    const int length = std::min(variation.pv.length, REPORTED_LINE_LENGTH);
+    for (int ply = 0; ply < length; ++ply)
+        if (!appendMove(game, variation.pv.moves[ply])) break;
 }
 
 }  // namespace ostrelin

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frontend/pgn/game.h"
+#include "search/search_variation.h"
 
 namespace ostrelin {
 
@@ -22,5 +23,8 @@ std::string generateMoveText(const MoveNode* node, std::string_view result);
 
 // The tag section, an empty line and the move text.
 std::string generateGameText(const PgnGame& game);
+
+// The game of the start of a search's principal variation.
+void setupGameFromVariation(const SearchVariation& variation, PgnGame& game);
 
 }  // namespace ostrelin
