@@ -4,6 +4,7 @@
 #include "evaluation/kpk_bitbase.h"
 #include "search/quiescence.h"
 #include "search/threats.h"
+#include "tablebase/probe.h"
 
 namespace ostrelin {
 
@@ -12,6 +13,8 @@ int threatLimit = DEFAULT_THREAT_LIMIT;
 namespace {
 
 constexpr int fiftyMoves = 100;
+constexpr int minTablebaseDepth = 6 * ONE_PLY;  // away from the principal variation
+constexpr int maxTablebaseMen = 5;              // the kings and pawns included
 constexpr int minBitbasePlies = 4;
 
 constexpr std::array razorMargins = {0, 180, 225, 270};  // by plies
@@ -100,10 +103,19 @@ bool isDrawByRule(const Variation& variation) {
     return variation.singlePosition.halfMoveClock >= fiftyMoves || isRepetition(variation);
 }
 
-// The endgame tables join here. Until they are read, no position is found in them.
+// An endgame table knows the exact value; it is worth asking deep in the tree or on the principal variation.
 template <NodeType type>
-std::optional<int> probeTablebases(SearchVariation&, const Node&) {
-    return std::nullopt;
+std::optional<int> probeTablebases(SearchVariation& variation, const Node& node) {
+    const Position& position = variation.singlePosition;
+    if ((type != PV_NODE && node.depth < minTablebaseDepth) ||
+        position.numPieces[WHITE] + position.numPieces[BLACK] > maxTablebaseMen || !areTablebasesAvailable())
+        return std::nullopt;
+
+    const int value = probeTablebase(position);
+    if (value == TABLEBASE_NO_VALUE) return std::nullopt;
+    ++variation.tbHits;
+    if (value == 0) return getDrawValue(variation);
+    return value > 0 ? value - variation.ply : value + variation.ply;
 }
 
 // A king-and-pawn ending that the bitbase calls drawn is not searched.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -23,6 +24,9 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     argv.push_back(nullptr);
 
     std::signal(SIGPIPE, SIG_IGN);
+    // The programs end at once, without the exit handlers that would turn a race found on the way
+    // into a failed status; so the first one ends them.
+    setenv("TSAN_OPTIONS", "halt_on_error=1", 0);
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0 || (id = fork()) < 0)
         throw std::runtime_error("cannot start " + program);

@@ -1,0 +1,86 @@
+#include "frontend/uci/loop.h"
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "frontend/uci/engine_state.h"
+#include "frontend/uci/options.h"
+#include "frontend/uci/search_commands.h"
+#include "frontend/uci/words.h"
+#include "support/io.h"
+#include "support/text.h"
+
+namespace ostrelin {
+namespace {
+
+constexpr const char* versionText = sizeof(void*) == 8 ? "1.3.5 Linux" : "1.3.5 ZT Linux";
+
+// A longer line arrives in pieces, each handled as a line of its own.
+constexpr std::size_t maxLineLength = 8191;
+
+void handleUci(std::string_view) {
+    sendToGui("id name Ostrelin %s", versionText);
+    sendToGui("id author Orwin Maddax");
+    announceOptions();
+    sendToGui("uciok");
+}
+
+void handleIsReady(std::string_view) {
+    sendToGui("readyok");
+}
+
+void handleNewGame(std::string_view) {
+    beginNewGame();
+}
+
+// The threads are not waited for: the program ends at once.
+void handleQuit(std::string_view) {
+    stopSearch();
+}
+
+struct Command {
+    std::string_view word;
+    void (*handle)(std::string_view line);
+};
+
+constexpr Command commands[] = {
+    {"uci", handleUci},
+    {"isready", handleIsReady},
+    {"ucinewgame", handleNewGame},
+    {"setoption", handleSetOption},
+    {"position", handlePosition},
+    {"stop", handleStop},
+    {"ponderhit", handlePonderhit},
+    {"go", handleGo},
+    {"quit", handleQuit},
+};
+
+// With its line feed; nothing once the input has ended.
+std::optional<std::string> readLine() {
+    std::string line;
+    while (line.size() < maxLineLength && !line.ends_with('\n')) {
+        const int character = std::getchar();
+        if (character == EOF) break;
+        line += static_cast<char>(character);
+    }
+    return line.empty() ? std::nullopt : std::optional(std::move(line));
+}
+
+}  // namespace
+
+void runUciLoop() {
+    std::signal(SIGINT, SIG_IGN);
+    while (const auto text = readLine()) {
+        const std::string_view line = trimString(*text);
+        const std::lock_guard lock(engineState.outputMutex);
+        const std::string word = copyToken(line);
+        const auto* command = std::ranges::find(commands, word, &Command::word);
+        if (command == std::end(commands)) continue;
+        command->handle(line);
+        if (command->handle == handleQuit) return;
+    }
+}
+
+}  // namespace ostrelin

@@ -1,0 +1,145 @@
+#include "frontend/uci/options.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "board/piece_values.h"
+#include "board/position.h"
+#include "evaluation/evaluation.h"
+#include "frontend/uci/engine_state.h"
+#include "frontend/uci/words.h"
+#include "search/node.h"
+#include "support/io.h"
+#include "support/text.h"
+#include "tablebase/cache.h"
+#include "tablebase/probe.h"
+
+namespace ostrelin {
+namespace {
+
+constexpr int minHashMegabytes = 8;
+constexpr int maxThreatLimit = 1100;     // a little more than is announced
+constexpr int pieceValueTolerance = 10;  // per cent either way
+
+using ApplyOption = void (*)(std::string_view value);
+
+struct Option {
+    std::string_view name;
+    std::string_view type;  // a spin option shows its default and range
+    int fallback = 0, min = 0, max = 0;
+    ApplyOption apply = nullptr;  // none: the option changes nothing
+};
+
+void applyHash(std::string_view value) {
+    setHashtableSize(std::max(parseInteger(value), minHashMegabytes));
+}
+
+// A new list replaces the tables registered before; whether it found any is told in the log.
+void applyTablebasePath(std::string_view value) {
+    initializeTablebases(value);
+}
+
+// Taken as an unsigned number, so a negative one asks for more than there is.
+void applyTablebaseCacheSize(std::string_view value) {
+    setTablebaseCacheSize(static_cast<std::uint32_t>(parseInteger(value)));
+}
+
+void applyNumberOfThreads(std::string_view value) {
+    setNumberOfThreads(parseBoundedInt(value, 1, 1, MAX_THREADS));
+}
+
+void applyThreatLimit(std::string_view value) {
+    threatLimit = parseBoundedInt(value, 1, DEFAULT_THREAT_LIMIT, maxThreatLimit);
+}
+
+// The tables built from the values are built again, and what the transposition table and the caches
+// hold was judged by the old values.
+template <int PieceValues::*setting>
+void applyPieceValue(std::string_view text) {
+    constexpr int fallback = PieceValues{}.*setting;
+    const int value = parseBoundedInt(text, addPercent(fallback, -pieceValueTolerance), fallback,
+                                      addPercent(fallback, +pieceValueTolerance));
+    if (std::exchange(pieceValues.*setting, value) == value) return;
+    initializeModulePosition();
+    initializeModuleEvaluation();
+    beginNewGame();
+}
+
+constexpr Option spin(std::string_view name, int fallback, int min, int max, ApplyOption apply) {
+    return {name, "spin", fallback, min, max, apply};
+}
+
+template <int PieceValues::*setting>
+constexpr Option pieceValue(std::string_view name) {
+    constexpr int fallback = PieceValues{}.*setting;
+    return spin(name, fallback, addPercent(fallback, -pieceValueTolerance),
+                addPercent(fallback, +pieceValueTolerance), applyPieceValue<setting>);
+}
+
+// In the order of the announcement.
+constexpr Option options[] = {
+    spin("Hash", 16, minHashMegabytes, 4096, applyHash),
+    {"NalimovPath", "string default <empty>", 0, 0, 0, applyTablebasePath},
+    spin("NalimovCache", 4, 1, 64, applyTablebaseCacheSize),
+    {"Ponder", "check default true"},
+    spin("Number Of Threads", 1, 1, MAX_THREADS, applyNumberOfThreads),
+    pieceValue<&PieceValues::valuePawnOpening>("Value Pawn Opening"),
+    pieceValue<&PieceValues::valuePawnEndgame>("Value Pawn Endgame"),
+    pieceValue<&PieceValues::valueKnightOpening>("Value Knight Opening"),
+    pieceValue<&PieceValues::valueKnightEndgame>("Value Knight Endgame"),
+    pieceValue<&PieceValues::valueBishopOpening>("Value Bishop Opening"),
+    pieceValue<&PieceValues::valueBishopEndgame>("Value Bishop Endgame"),
+    pieceValue<&PieceValues::valueRookOpening>("Value Rook Opening"),
+    pieceValue<&PieceValues::valueRookEndgame>("Value Rook Endgame"),
+    pieceValue<&PieceValues::valueQueenOpening>("Value Queen Opening"),
+    pieceValue<&PieceValues::valueQueenEndgame>("Value Queen Endgame"),
+    pieceValue<&PieceValues::valueBishopPairOpening>("Value Bishop pair Opening"),
+    pieceValue<&PieceValues::valueBishopPairEndgame>("Value Bishop pair Endgame"),
+    // The announced maximum is that of the queen values, though more is taken.
+    spin("Threat Limit", DEFAULT_THREAT_LIMIT, 1, 1072, applyThreatLimit),
+};
+
+}  // namespace
+
+void announceOptions() {
+    for (const Option& option : options) {
+        if (option.type == "spin")
+            sendToGui("option name %.*s type spin default %d min %d max %d",
+                      static_cast<int>(option.name.size()), option.name.data(), option.fallback, option.min,
+                      option.max);
+        else
+            sendToGui("option name %.*s type %.*s", static_cast<int>(option.name.size()), option.name.data(),
+                      static_cast<int>(option.type.size()), option.type.data());
+    }
+}
+
+void handleSetOption(std::string_view line) {
+    const auto [name, value] = splitSetOption(line);
+    const auto* option = std::ranges::find(options, name, &Option::name);
+    if (option == std::end(options) || !option->apply) return;
+
+    // Tables that a search reads must not change under it.
+    stopSearchAndWait();
+    option->apply(value);
+}
+
+OptionSetting splitSetOption(std::string_view line) {
+    const auto name = findWord(line, "name");
+    const auto value = findWord(line, "value");
+    if (!name || !value || *value < *name) return {};
+
+    // One character after "name" and one before "value" are the blanks that part the words.
+    const std::size_t first = *name + std::string_view("name").size() + 1;
+    const std::size_t last = *value - 1;
+    OptionSetting setting;
+    if (first < last) setting.name = line.substr(first, std::min(last - first, MAX_TOKEN_LENGTH));
+    setting.value = copyToken(line.substr(*value + std::string_view("value").size()));
+    return setting;
+}
+
+int parseBoundedInt(std::string_view text, int min, int fallback, int max) {
+    const int number = parseInteger(text);
+    return number == 0 && min > 0 ? fallback : std::clamp(number, min, max);
+}
+
+}  // namespace ostrelin

@@ -1,0 +1,406 @@
+// The engine as a front end sees it: the real programs, driven over pipes.
+#include <gtest/gtest.h>
+
+#include "board/fen.h"
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "end_to_end/process.h"
+
+namespace ostrelin {
+namespace {
+
+// The move as the protocol writes it: two squares and a lower-case promotion letter. Upper case is
+// not a UCI move, and a tournament manager scores it as an illegal move.
+bool isLegalUciMove(const Position& position, std::string_view text) {
+    const bool wellFormed =
+        (text.size() == 4 ||
+         (text.size() == 5 && std::string_view("qrbn").find(text[4]) != std::string_view::npos));
+    return wellFormed && moveIsLegal(position, moveFrom(text));
+}
+
+bool hasLegalMove(const Position& position) {
+    for (int from = A1; from <= H8; ++from)
+        for (int to = A1; to <= H8; ++to)
+            for (Piece promotion : {NO_PIECE, QUEEN, ROOK, BISHOP, KNIGHT})
+                if (moveIsLegal(position, getPackedMove(Square(from), Square(to), promotion))) return true;
+    return false;
+}
+
+struct Answer {
+    std::string move;
+    std::string ponder;  // empty when none is offered
+};
+
+// Reads up to the "bestmove" line, which must be the only one of its kind.
+Answer readAnswer(Process& engine) {
+    const Lines lines = engine.readUntil("bestmove");
+    const std::vector<std::string> words = split(lines.back(), ' ');
+    EXPECT_TRUE(words.size() == 2 || (words.size() == 4 && words[2] == "ponder")) << lines.back();
+    return {words.at(1), words.size() == 4 ? words[3] : ""};
+}
+
+// The answer is legal, and so is the reply it expects.
+void expectLegalAnswer(const Answer& answer, const Position& position) {
+    EXPECT_TRUE(isLegalUciMove(position, answer.move)) << writeFen(position) << ' ' << answer.move;
+    if (answer.ponder.empty()) return;
+    Position after = position;
+    playMove(after, moveFrom(answer.move));
+    EXPECT_TRUE(isLegalUciMove(after, answer.ponder))
+        << writeFen(position) << ' ' << answer.move << ' ' << answer.ponder;
+}
+
+const Position startPosition = positionFrom(START_FEN);
+
+// A mate in one that only a promotion gives, to a queen or a rook.
+constexpr std::string_view promotionMate = "7k/P7/7K/8/8/8/8/6R1 w - - 0 1";
+
+using UciTest = ProgramTest;
+RUN_FOR_EACH_PROGRAM(UciTest);
+
+TEST_P(UciTest, IntroducesItselfAndItsOptions) {
+    const std::string version = is32Bit() ? "1.3.5 ZT Linux" : "1.3.5 Linux";
+    const Lines expected = {
+        "id name Ostrelin " + version,
+        "id author Orwin Maddax",
+        "option name Hash type spin default 16 min 8 max 4096",
+        "option name NalimovPath type string default <empty>",
+        "option name NalimovCache type spin default 4 min 1 max 64",
+        "option name Ponder type check default true",
+        "option name Number Of Threads type spin default 1 min 1 max 4",
+        "option name Value Pawn Opening type spin default 75 min 67 max 82",
+        "option name Value Pawn Endgame type spin default 90 min 81 max 99",
+        "option name Value Knight Opening type spin default 350 min 315 max 385",
+        "option name Value Knight Endgame type spin default 330 min 297 max 363",
+        "option name Value Bishop Opening type spin default 350 min 315 max 385",
+        "option name Value Bishop Endgame type spin default 330 min 297 max 363",
+        "option name Value Rook Opening type spin default 500 min 450 max 550",
+        "option name Value Rook Endgame type spin default 520 min 468 max 572",
+        "option name Value Queen Opening type spin default 975 min 877 max 1072",
+        "option name Value Queen Endgame type spin default 975 min 877 max 1072",
+        "option name Value Bishop pair Opening type spin default 50 min 45 max 55",
+        "option name Value Bishop pair Endgame type spin default 70 min 63 max 77",
+        "option name Threat Limit type spin default 90 min 1 max 1072",
+        "uciok",
+    };
+    Process engine = start();
+    engine.send("uci");
+    EXPECT_EQ(engine.readUntil("uciok"), expected);
+
+    // What is no command gets no reply: the next line is the answer to "isready".
+    for (const char* line : {"", "   \t", "nonsense", "UCI", "go{ infinite}", "isready"}) engine.send(line);
+    EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
+}
+
+// Every option, with good values, bad ones and lines that name no option. None of them is answered,
+// and the engine plays on.
+TEST_P(UciTest, TakesEveryOptionSilently) {
+    const std::string folder = directory.path.string();
+    const std::vector<std::string> lines = {
+        "setoption name Hash value 2",
+        "setoption name Hash value 64",
+        "setoption name Hash value lots",
+        "setoption name NalimovPath value " + folder + " " + folder,
+        "setoption name NalimovCache value 8",
+        "setoption name NalimovCache value 0",
+        "setoption name Ponder value false",
+        "setoption name Number Of Threads value 9",
+        "setoption name Number Of Threads value two",
+        "setoption name Value Pawn Opening value 100",
+        "setoption name Value Pawn Endgame value 10",
+        "setoption name Value Knight Opening value 0",
+        "setoption name Value Knight Endgame value 300",
+        "setoption name Value Bishop Opening value 360",
+        "setoption name Value Bishop Endgame value -5",
+        "setoption name Value Rook Opening value 549",
+        "setoption name Value Rook Endgame value 470",
+        "setoption name Value Queen Opening value 1000",
+        "setoption name Value Queen Endgame value 900",
+        "setoption name Value Bishop pair Opening value 55",
+        "setoption name Value Bishop pair Endgame value 63",
+        "setoption name Threat Limit value 1099",
+        "setoption name Threat Limit value 5000",
+        "setoption name No Such Option value 3",
+        "setoption value 3 name Hash",
+        "setoption name  Hash value 8",
+        "setoption name Hash",
+        "setoption",
+    };
+    Process engine = start();
+    for (const std::string& line : lines) engine.send(line);
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
+
+    engine.send("position startpos");
+    engine.send("go movetime 100");
+    expectLegalAnswer(readAnswer(engine), startPosition);
+}
+
+// An option that acts ends a running search first, which answers as after "stop"; the table is not
+// resized under it.
+TEST_P(UciTest, EndsTheSearchBeforeAnOptionActs) {
+    Process engine = start();
+    engine.send("position startpos");
+    for (const char* line :
+         {"setoption name Hash value 32", "setoption name Number Of Threads value 3",
+          "setoption name Value Rook Endgame value 530", "setoption name Threat Limit value 80"}) {
+        engine.send("go infinite");
+        engine.readUntil("info");
+        engine.send(line);
+        expectLegalAnswer(readAnswer(engine), startPosition);
+    }
+    engine.send("go movetime 100");
+    expectLegalAnswer(readAnswer(engine), startPosition);
+}
+
+// 4096 MB do not fit into the 32-bit program; the x86-64 one cannot have 2^31 MB.
+TEST_P(UciTest, KeepsTheOldTableWhenTheNewOneCannotBeHad) {
+    Process engine = start();
+    engine.send(is32Bit() ? "setoption name Hash value 4096" : "setoption name Hash value 2147483647");
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
+    EXPECT_NE(readLog().find("###"), std::string::npos) << readLog();
+
+    engine.send("position startpos moves e2e4");
+    engine.send("go movetime 100");
+    Position position = startPosition;
+    playMove(position, moveFrom("e2e4"));
+    expectLegalAnswer(readAnswer(engine), position);
+}
+
+// Each search ends by itself, by its clock.
+TEST_P(UciTest, SearchesUnderEveryKindOfClock) {
+    const struct {
+        std::string_view moves;
+        std::string_view go;
+    } cases[] = {
+        {"", "go wtime 3000 btime 3000"},
+        {"e2e4", "go wtime 3000 btime 2000 winc 100 binc 100"},
+        {"e2e4 e7e5", "go wtime 4000 btime 4000 movestogo 2"},
+        {"e2e4 e7e5 g1f3", "go btime 1500 wtime 10 movestogo 1"},
+        {"d2d4", "go movetime 150"},
+        {"d2d4 d7d5", "go"},
+        {"d2d4 d7d5 c2c4", "go wtime 100 btime 100"},
+    };
+    Process engine = start();
+    for (const auto& [moves, go] : cases) {
+        Position position = startPosition;
+        for (const std::string& move : split(moves, ' ')) playMove(position, moveFrom(move));
+        engine.send("position startpos moves " + std::string(moves));
+        engine.send(go);
+        const Answer answer = readAnswer(engine);
+        SCOPED_TRACE(go);
+        expectLegalAnswer(answer, position);
+    }
+}
+
+// A search without a limit goes on until "stop", and answers "isready" meanwhile, between whole
+// report lines. An idle "stop" is answered with "readyok".
+TEST_P(UciTest, StopsOnRequest) {
+    Process engine = start();
+    engine.send("position startpos");
+    for (const char* go : {"go infinite", "go depth 3", "go nodes 1000"}) {
+        engine.send(go);
+        engine.readUntil("info");
+        engine.send("isready");
+        for (const std::string& line : engine.readUntil("readyok"))
+            EXPECT_TRUE(line == "readyok" || line.starts_with("info ")) << line;
+        engine.send("stop");
+        expectLegalAnswer(readAnswer(engine), startPosition);
+    }
+    engine.send("stop");
+    EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
+}
+
+// The opponent played the expected move: the search goes on under its clock and ends by itself.
+TEST_P(UciTest, PonderhitTurnsAPonderSearchIntoANormalOne) {
+    Process engine = start();
+    engine.send("position startpos moves e2e4");
+    engine.send("go ponder wtime 2000 btime 2000");
+    engine.readUntil("info");
+    engine.send("ponderhit");
+    Position position = startPosition;
+    playMove(position, moveFrom("e2e4"));
+    expectLegalAnswer(readAnswer(engine), position);
+}
+
+TEST_P(UciTest, StopEndsAPonderSearch) {
+    Process engine = start();
+    engine.send("position startpos");
+    engine.send("go ponder wtime 100000 btime 100000");
+    engine.readUntil("info");
+    engine.send("stop");
+    expectLegalAnswer(readAnswer(engine), startPosition);
+}
+
+// A ponder search that ends by itself keeps its answer until "stop".
+TEST_P(UciTest, HoldsBackTheAnswerOfAFinishedPonderSearch) {
+    Process engine = start();
+    engine.send(std::string("position fen ") + std::string(promotionMate));
+    engine.send("go ponder mate 1");
+    engine.readUntil("info");
+    engine.send("isready");
+    for (const std::string& line : engine.readUntil("readyok"))
+        EXPECT_FALSE(line.starts_with("bestmove")) << line;
+    engine.send("stop");
+    expectLegalAnswer(readAnswer(engine), positionFrom(promotionMate));
+}
+
+// "ponderhit" without a ponder search prints the best move found so far; the search still answers
+// when it ends.
+TEST_P(UciTest, AnswersPonderhitDuringANormalSearch) {
+    Process engine = start();
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.readUntil("info");
+    engine.send("ponderhit");
+    expectLegalAnswer(readAnswer(engine), startPosition);
+    engine.send("stop");
+    expectLegalAnswer(readAnswer(engine), startPosition);
+}
+
+// The old search answers first, then the new one reports and answers.
+TEST_P(UciTest, ASecondGoEndsTheFirstSearch) {
+    Process engine = start();
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.readUntil("info");
+    engine.send("position startpos moves g1f3");
+    engine.send("go movetime 200");
+    expectLegalAnswer(readAnswer(engine), startPosition);
+    Position position = startPosition;
+    playMove(position, moveFrom("g1f3"));
+    expectLegalAnswer(readAnswer(engine), position);
+}
+
+TEST_P(UciTest, SearchesWithFourThreads) {
+    Process engine = start();
+    engine.send("setoption name Number Of Threads value 4");
+    engine.send("position startpos");
+    for (const char* go : {"go movetime 200", "go wtime 1000 btime 1000", "go movetime 50"}) {
+        engine.send(go);
+        expectLegalAnswer(readAnswer(engine), startPosition);
+    }
+    engine.send("go infinite");
+    engine.readUntil("info");
+    engine.send("ponderhit");
+    engine.send("stop");
+    expectLegalAnswer(readAnswer(engine), startPosition);
+    expectLegalAnswer(readAnswer(engine), startPosition);
+}
+
+// Every move is legal, and so is every reply offered for pondering, to the end of the game or the cap.
+TEST_P(UciTest, PlaysAWholeGameAgainstItself) {
+    constexpr int maxPlies = 80;
+    Process engine = start();
+    engine.send("ucinewgame");
+    Position position = startPosition;
+    std::string moves;
+    for (int ply = 0; ply < maxPlies && hasLegalMove(position); ++ply) {
+        engine.send("position startpos moves" + moves);
+        engine.send("go wtime 2000 btime 2000 winc 20 binc 20");
+        const Answer answer = readAnswer(engine);
+        expectLegalAnswer(answer, position);
+        if (!isLegalUciMove(position, answer.move)) break;
+        playMove(position, moveFrom(answer.move));
+        moves += ' ' + answer.move;
+    }
+}
+
+// Promotions are written with a lower-case letter.
+TEST_P(UciTest, FindsAMateByPromotion) {
+    Process engine = start();
+    engine.send(std::string("position fen ") + std::string(promotionMate));
+    engine.send("go mate 1");
+    const Answer answer = readAnswer(engine);
+    EXPECT_TRUE(answer.move == "a7a8q" || answer.move == "a7a8r") << answer.move;
+}
+
+// No earlier position is searched in place of a refused one, until the next good "position".
+TEST_P(UciTest, AnswersNoMoveAfterARefusedFen) {
+    Process engine = start();
+    engine.send("position startpos");
+    for (const char* fen :
+         {"rubbish", "8/8/8/8/8/8/8/8 w - - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x"}) {
+        engine.send(std::string("position fen ") + fen + " moves e2e4");
+        engine.send("go movetime 100");
+        EXPECT_EQ(engine.readUntil("bestmove").back(), "bestmove 0000") << fen;
+    }
+    EXPECT_NE(readLog().find("###"), std::string::npos) << readLog();
+
+    engine.send("position fen " + std::string(START_FEN));
+    engine.send("go movetime 100");
+    expectLegalAnswer(readAnswer(engine), startPosition);
+}
+
+// A principal-variation line without the two fields that vary from run to run.
+std::string withoutTimeAndHits(std::string line) {
+    for (const std::string_view field : {" time ", " tbhits "}) {
+        const std::size_t start = line.find(field);
+        const std::size_t end = line.find(' ', start + field.size());
+        line.erase(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+    return line.substr(std::string_view("info ").size());
+}
+
+// A few searches known node for node: every new best move up to a depth, as "go infinite" reports
+// them in a new game. The first line of the next iteration ends the row.
+void expectKnownSearches(Process& engine) {
+    for (const std::vector<std::string>& row : readRows("uci-searches.tsv")) {
+        const std::string nextIteration = "info depth " + std::to_string(std::stoi(row.at(0)) + 1) + ' ';
+        engine.send("ucinewgame");
+        engine.send("position fen " + row.at(1));
+        engine.send("go infinite");
+        std::string reports;
+        for (const std::string& line : engine.readUntil(nextIteration)) {
+            if (line.find(" pv ") == std::string::npos || line.starts_with(nextIteration)) continue;
+            if (!reports.empty()) reports += "; ";
+            reports += withoutTimeAndHits(line);
+        }
+        EXPECT_EQ(reports, row.at(2)) << row.at(1);
+        engine.send("stop");
+        engine.readUntil("bestmove");
+    }
+}
+
+TEST_P(UciTest, ReportsKnownSearchesExactly) {
+    Process engine = start();
+    expectKnownSearches(engine);
+}
+
+// Changed piece values rebuild the tables made from them; the values of the start give the tables
+// of the start again.
+TEST_P(UciTest, RebuildsTheTablesWhenPieceValuesChange) {
+    const struct {
+        std::string_view name;
+        int changed, start;
+    } values[] = {
+        {"Pawn Opening", 80, 75},     {"Pawn Endgame", 95, 90},        {"Knight Opening", 340, 350},
+        {"Knight Endgame", 340, 330}, {"Bishop Opening", 360, 350},    {"Bishop Endgame", 320, 330},
+        {"Rook Opening", 510, 500},   {"Rook Endgame", 500, 520},      {"Queen Opening", 1000, 975},
+        {"Queen Endgame", 950, 975},  {"Bishop pair Opening", 45, 50}, {"Bishop pair Endgame", 77, 70},
+    };
+    Process engine = start();
+    for (const bool restore : {false, true})
+        for (const auto& [name, changed, start] : values)
+            engine.send("setoption name Value " + std::string(name) + " value " +
+                        std::to_string(restore ? start : changed));
+    expectKnownSearches(engine);
+}
+
+// Neither "quit" nor the end of the input waits for a search.
+TEST_P(UciTest, EndsAtOnceDuringASearch) {
+    for (const bool quits : {true, false}) {
+        for (const char* threads : {"1", "4"}) {
+            Process engine = start();
+            engine.send(std::string("setoption name Number Of Threads value ") + threads);
+            engine.send("position startpos");
+            engine.send("go infinite");
+            engine.readUntil("info");
+            if (quits) engine.send("quit");
+            EXPECT_EQ(engine.finish().status, 0) << (quits ? "quit" : "end of input") << ' ' << threads;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ostrelin

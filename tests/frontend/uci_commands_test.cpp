@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "board/fen.h"
+#include "board/piece_values.h"
+#include "frontend/uci/engine_state.h"
+#include "frontend/uci/options.h"
+#include "frontend/uci/reports.h"
+#include "frontend/uci/search_commands.h"
+#include "helpers.h"
+#include "search/hashtable.h"
+#include "search/node.h"
+
+namespace ostrelin {
+namespace {
+
+TEST(UciReports, WritesScores) {
+    const struct {
+        int value;
+        std::string_view text;
+    } cases[] = {
+        {0, "cp 0"},           {35, "cp 35"},       {-120, "cp -120"},   {29500, "cp 29500"},
+        {-29500, "cp -29500"}, {29501, "mate 250"}, {29999, "mate 1"},   {29998, "mate 1"},
+        {29997, "mate 2"},     {-29998, "mate -1"}, {-29997, "mate -1"}, {-29996, "mate -2"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(formatUciScore(value), text) << value;
+}
+
+TEST(UciOptions, SplitsNameAndValue) {
+    const struct {
+        std::string_view line, name, value;
+    } cases[] = {
+        {"setoption name Hash value 64", "Hash", "64"},
+        {"setoption name Number Of Threads value 4", "Number Of Threads", "4"},
+        {"setoption name NalimovPath value /a /b", "NalimovPath", "/a"},
+        {"setoption name  Hash value 64", " Hash", "64"},
+        {"setoption name Hash value", "Hash", ""},
+        {"setoption name value 3", "", "3"},
+        {"setoption value 3 name Hash", "", ""},
+        {"setoption name Hash", "", ""},
+        {"setoption", "", ""},
+    };
+    for (const auto& [line, name, value] : cases) {
+        const OptionSetting setting = splitSetOption(line);
+        EXPECT_EQ(setting.name, name) << line;
+        EXPECT_EQ(setting.value, value) << line;
+    }
+}
+
+TEST(UciOptions, BoundsNumbers) {
+    const struct {
+        std::string_view text;
+        int min, fallback, max, number;
+    } cases[] = {
+        {"9", 1, 1, 4, 4},      {"0", 1, 1, 4, 1},    {"two", 1, 1, 4, 1},
+        {"-3", 1, 1, 4, 1},     {"3", 1, 1, 4, 3},    {"100", 67, 75, 82, 82},
+        {"10", 67, 75, 82, 67}, {"", 67, 75, 82, 75}, {"0", -5, 2, 5, 0},
+    };
+    for (const auto& [text, min, fallback, max, number] : cases)
+        EXPECT_EQ(parseBoundedInt(text, min, fallback, max), number) << text << ' ' << min;
+}
+
+// Options are set with the output mutex held, as the command loop holds it.
+void setOption(std::string_view line) {
+    const std::lock_guard lock(engineState.outputMutex);
+    handleSetOption(line);
+}
+
+TEST(UciOptions, StoresTheValuesWithinTheirBounds) {
+    const struct {
+        std::string_view line;
+        const int* setting;
+        int stored;
+    } cases[] = {
+        {"setoption name Value Pawn Opening value 100", &pieceValues.valuePawnOpening, 82},
+        {"setoption name Value Pawn Opening value 10", &pieceValues.valuePawnOpening, 67},
+        {"setoption name Value Pawn Opening value 0", &pieceValues.valuePawnOpening, 75},
+        {"setoption name Value Queen Endgame value 1000", &pieceValues.valueQueenEndgame, 1000},
+        {"setoption name Value Queen Endgame value 975", &pieceValues.valueQueenEndgame, 975},
+        {"setoption name Value Bishop pair Endgame value 99", &pieceValues.valueBishopPairEndgame, 77},
+        {"setoption name Value Bishop pair Endgame value 70", &pieceValues.valueBishopPairEndgame, 70},
+        {"setoption name Threat Limit value 1099", &threatLimit, 1099},
+        {"setoption name Threat Limit value 5000", &threatLimit, 1100},
+        {"setoption name  Threat Limit value 7", &threatLimit, 1100},
+        {"setoption name Threat Limit value x", &threatLimit, 90},
+    };
+    for (const auto& [line, setting, stored] : cases) {
+        setOption(line);
+        EXPECT_EQ(*setting, stored) << line;
+    }
+}
+
+// The table gets a power of two of entries that fits the size; the threads are bounded to 1..4.
+TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
+    const struct {
+        std::string_view line;
+        std::size_t megabytes;
+    } sizes[] = {
+        {"setoption name Hash value 2", 8},
+        {"setoption name Hash value 64", 64},
+        {"setoption name Hash value x", 8},
+        {"setoption name Hash value 16", 16},
+    };
+    for (const auto& [line, megabytes] : sizes) {
+        setOption(line);
+        EXPECT_EQ((mainHashtable.hashMask + 1) * sizeof(Hashentry), megabytes << 20) << line;
+    }
+
+    const struct {
+        std::string_view line;
+        int threads;
+    } counts[] = {
+        {"setoption name Number Of Threads value 9", 4},
+        {"setoption name Number Of Threads value 0", 1},
+        {"setoption name Number Of Threads value 3", 3},
+        {"setoption name Number Of Threads value two", 1},
+    };
+    for (const auto& [line, threads] : counts) {
+        setOption(line);
+        EXPECT_EQ(getNumberOfThreads(), threads) << line;
+    }
+    initializeModuleHash();  // the size that the other tests expect
+}
+
+// A new game is noticed by a move list that is two plies shorter than the last one.
+TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
+    const struct {
+        std::string_view line;
+        int plies;
+        bool newGame;
+        std::string_view fen;  // of the position reached
+    } cases[] = {
+        {"position startpos moves e2e4 e7e5", 2, true, ""},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6", 4, false, ""},
+        {"position startpos moves e2e4 e7e5 g1f3", 3, false, ""},
+        {"position startpos moves d2d4", 1, true, ""},
+        {"position startpos moves   d2d4    d7d5 ", 2, false, ""},
+        {"position startpos moves e2e4 e7e5 e1e3 g1f3", 2, false, ""},
+        {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8Q", 1, false,
+         "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8k", 0, false,
+         "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"},
+    };
+    for (const auto& [line, plies, newGame, fen] : cases) {
+        newGameFlag = false;
+        handlePosition(line);
+        int count = 0;
+        for (const MoveNode* node = engineState.game.lastMove; node; node = node->previousNode) ++count;
+        EXPECT_EQ(count, plies) << line;
+        EXPECT_EQ(newGameFlag, newGame) << line;
+        if (!fen.empty()) {
+            EXPECT_EQ(writeFen(*getCurrentPosition(engineState.game)), fen) << line;
+        }
+    }
+
+    // Without a move list the count of the last one stays.
+    handlePosition("position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(engineState.game.tags.setUp, "1");
+    EXPECT_EQ(engineState.previousMoveCount, 0);
+}
+
+}  // namespace
+}  // namespace ostrelin

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "board/picker.h"
+#include "helpers.h"
+#include "search/threads.h"
+#include "search/time_budget.h"
+
+namespace ostrelin {
+namespace {
+
+std::string formatMove(Move move) {
+    std::string text = formatSquare(getFromSquare(move)) + formatSquare(getToSquare(move));
+    switch (getPromotionPiece(move)) {
+        case QUEEN: return text + 'q';
+        case ROOK: return text + 'r';
+        case BISHOP: return text + 'b';
+        case KNIGHT: return text + 'n';
+        default: return text;
+    }
+}
+
+std::string formatScore(int value) {
+    if (std::abs(value) <= 29500) return "cp " + std::to_string(value);
+    return value > 0 ? "mate " + std::to_string((30001 - value) / 2)
+                     : "mate -" + std::to_string((value + 30000) / 2);
+}
+
+// A FEN text, optionally followed by "moves" and the moves played from there, as a front end sends it.
+Variation setUpGame(std::string_view text) {
+    const std::vector<std::string> words = split(text, ' ');
+    const auto movesAt = std::find(words.begin(), words.end(), "moves");
+    std::string fen;
+    for (auto word = words.begin(); word != movesAt; ++word) fen += (fen.empty() ? "" : " ") + *word;
+
+    Position position = positionFrom(fen);
+    std::vector<std::uint64_t> keys;
+    for (auto word = movesAt == words.end() ? movesAt : movesAt + 1; word != words.end(); ++word) {
+        keys.push_back(position.hashValue);
+        EXPECT_FALSE(playMove(position, moveFrom(*word))) << *word;
+    }
+    Variation variation;
+    initializeVariation(variation, position);
+    prepareVariation(variation);
+    for (std::size_t back = 0; back < std::min<std::size_t>(keys.size(), GAME_HISTORY_LENGTH); ++back)
+        variation.hashHistory[GAME_HISTORY_LENGTH - 1 - back] = keys[keys.size() - 1 - back];
+    return variation;
+}
+
+// What the reports of a search say, as the front end would print them without time and tbhits.
+struct Recorder {
+    static inline int depth = 0;
+    static inline bool stopAtFirstMove = false;
+    static inline std::vector<std::string> reports;
+    static inline std::vector<int> reportingThreads;
+
+    static void handle(SearchEvent event, const SearchVariation& variation) {
+        reportingThreads.push_back(variation.threadIndex);
+        const bool beyond = variation.iteration > depth;
+        if (event == SEARCH_EVENT_ROOT_MOVE && (beyond || stopAtFirstMove)) setStopRequests();
+        if (event != SEARCH_EVENT_NEW_BEST_MOVE || beyond) return;
+
+        std::string line;
+        for (int index = 0; index < std::min(variation.pv.length, 8); ++index)
+            line += (index > 0 ? " " : "") + formatMove(variation.pv.moves[index]);
+        reports.push_back("depth " + std::to_string(variation.iteration) + " seldepth " +
+                          std::to_string(variation.selDepth) + " nodes " +
+                          std::to_string(variation.nodeCount) + " pv " + line + " score " +
+                          formatScore(variation.bestValue));
+    }
+};
+
+// As after "ucinewgame" with a table of 2^18 entries.
+std::string searchToDepth(std::string_view game, int depth, bool stopAtFirstMove = false, int threads = 1) {
+    static SearchTask task;
+    task = {};
+    task.variation = setUpGame(game);
+    task.settings.handleSearchEvent = Recorder::handle;
+    Recorder::depth = depth;
+    Recorder::stopAtFirstMove = stopAtFirstMove;
+    Recorder::reports.clear();
+    Recorder::reportingThreads.clear();
+    EXPECT_TRUE(resizeHashtable(mainHashtable, 18));
+    newGameFlag = true;
+    setNumberOfThreads(threads);
+    startSearchThreads(task);
+    waitForSearchThreads();
+    setNumberOfThreads(1);
+    EXPECT_TRUE(moveIsLegal(task.variation.singlePosition, task.bestMove)) << game;
+    EXPECT_GE(task.nodes, getFirstSignals().nodeCount) << game;
+
+    std::string reports;
+    for (const std::string& report : Recorder::reports) reports += (reports.empty() ? "" : "; ") + report;
+    return reports;
+}
+
+// The length of the shortest mate found, and its first moves in alphabetical order.
+std::pair<int, std::string> searchMates(std::string_view fen, int length) {
+    static SearchTask task;
+    task = {};
+    task.variation = setUpGame(fen);
+    task.type = TASK_MATE_SEARCH;
+    task.numberOfMoves = length;
+    startSearchThreads(task);
+    waitForSearchThreads();
+
+    int best = VALUE_MATED;
+    for (Move move : task.foundMoves) best = std::max(best, getMoveValue(move));
+    std::vector<std::string> keys;
+    for (Move move : task.foundMoves) {
+        EXPECT_EQ(std::count_if(task.foundMoves.begin(), task.foundMoves.end(),
+                                [&](Move other) { return movesAreEqual(move, other); }),
+                  1)
+            << fen << ' ' << formatMove(move);
+        if (getMoveValue(move) == best) keys.push_back(formatMove(move));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::string text;
+    for (const std::string& key : keys) text += (text.empty() ? "" : " ") + key;
+    return {keys.empty() ? 0 : (VALUE_MATE + 1 - best) / 2, text};
+}
+
+TEST(Search, ReportsAsTheReferenceDoes) {
+    for (const auto& row : readRows("search-signature.tsv"))
+        EXPECT_EQ(searchToDepth(row[1], std::stoi(row[0])), row[2]) << row[1];
+}
+
+TEST(Search, FirstIterationRecordsItsMovesDespiteAStop) {
+    const auto row = readRows("search-signature.tsv").front();
+    const std::string firstIteration = row[2].substr(0, row[2].find("; depth 2"));
+    EXPECT_EQ(searchToDepth(row[1], 64, true), firstIteration);
+}
+
+TEST(Search, FourThreadsAnswerThroughTheFirst) {
+    const auto row = readRows("search-signature.tsv").back();
+    EXPECT_FALSE(searchToDepth(row[1], 6, false, 4).empty());
+    EXPECT_TRUE(std::all_of(Recorder::reportingThreads.begin(), Recorder::reportingThreads.end(),
+                            [](int thread) { return thread == 0; }));
+}
+
+TEST(MateSearch, FindsEveryShortestMate) {
+    for (const auto& row : readRows("mates.tsv")) {
+        const auto [length, keys] = searchMates(row[0], std::stoi(row[1]));
+        EXPECT_EQ(length, std::stoi(row[1])) << row[0];
+        EXPECT_EQ(keys, row[2]) << row[0];
+    }
+}
+
+TEST(MateSearch, TriesUnderPromotionsOnTheLastMove) {
+    EXPECT_EQ(searchMates("7k/P5pp/8/8/8/8/8/K7 w - - 0 1", 1), std::pair(1, std::string("a7a8q a7a8r")));
+}
+
+TEST(MateSearch, ListsAMateOnceThroughLongerIterations) {
+    const auto row = readRows("mates.tsv")[1];
+    EXPECT_EQ(searchMates(row[0], 4), std::pair(1, row[2]));
+}
+
+TEST(MateSearch, LooksNoFurtherBackThanTheGameRecordWithALongHalfMoveClock) {
+    EXPECT_EQ(searchMates("4Q3/6R1/5k2/3p4/3P4/4KP2/n7/8 w - - 130 59", 1),
+              std::pair(1, std::string("e8e5 e8f7 e8g6")));
+}
+
+TEST(MateSearch, CheckAnsweredByTakingEnPassantIsNoMate) {
+    // After d2-d4 the king on e5 has no square, but the pawn on e4 takes on d3.
+    EXPECT_EQ(searchMates("8/8/7R/4k3/4p3/2P1N1P1/3P4/K7 w - - 0 1", 1), std::pair(0, std::string()));
+}
+
+TEST(TimeBudget, FollowsTheClock) {
+    struct Case {
+        PlayerClock clock;
+        Milliseconds target, limit;
+    };
+    const Case cases[] = {
+        {{.timeLeft = 60000}, 1900, 14250},
+        {{.increment = 1000, .timeLeft = 60000}, 3800, 15200},
+        {{.increment = 5000, .timeLeft = FIXED_TIME_PER_MOVE}, 9500, 4750},
+        {{.movesToGo = 31, .movesPlayed = 30, .timeLeft = 60000},
+         28500,
+         28500},                                              // the last move before the control
+        {{.increment = 5000, .timeLeft = 5500}, 5011, 5225},  // never beyond the time left
+        {{.timeLeft = 10}, 1, 1},
+    };
+    for (const auto& [clock, target, limit] : cases) {
+        SearchSettings settings;
+        calculateTimeTarget(settings, clock);
+        EXPECT_EQ(settings.targetTime, target) << clock.timeLeft << ' ' << clock.increment;
+        EXPECT_EQ(settings.timeLimit, limit) << clock.timeLeft << ' ' << clock.increment;
+    }
+    SearchSettings unlimited;
+    calculateTimeTarget(unlimited, std::nullopt);
+    EXPECT_EQ(unlimited.targetTime, 0);
+    EXPECT_EQ(unlimited.timeLimit, 0);
+}
+
+}  // namespace
+}  // namespace ostrelin
