@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "frontend/pgn/reader.h"
 #include "frontend/pgn/san.h"
 #include "frontend/pgn/writer.h"
+#include "frontend/uci/engine_state.h"
+#include "frontend/uci/search_commands.h"
 #include "search/hashtable.h"
 #include "search/threads.h"
 #include "support/io.h"
@@ -307,6 +310,24 @@ std::string checkEvaluation() {
         "value of an ending");
 }
 
+// ---- Protocol ----
+
+std::string checkXboard() {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 2> cases = {{
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6",
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"},
+        {"position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q", "4Q3/6k1/8/8/8/8/8/4K3 b - - 0 1"},
+    }};
+    const std::lock_guard lock(engineState.outputMutex);
+    for (const auto& [command, fen] : cases) {
+        handlePosition(command);
+        const auto position = getCurrentPosition(engineState.game);
+        if (!position || writeFen(*position) != fen) return "\"" + std::string(command) + "\"";
+    }
+    clearGame(engineState.game);
+    return {};
+}
+
 // ---- Endgame tables and the test suite ----
 
 struct ProbeCase {
@@ -357,7 +378,7 @@ int runModuleTests(bool withTablebases) {
         {"Search", checkSearch},
         {"Pgn", checkPgn},
         {"Evaluation", checkEvaluation},
-        {"Xboard", nullptr},
+        {"Xboard", checkXboard},
         {"Tablebase", withTablebases ? checkTablebase : nullptr},
         {"Test", checkTestSuite},
     }};
