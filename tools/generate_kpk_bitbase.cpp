@@ -458,8 +458,21 @@ struct Group {
 
 using Found = std::vector<std::vector<std::uint32_t>>;
 
-// The outcome that the rules give a position before any analysis: won when a capture or a promotion
-// wins, lost when it is mate or when every move loses at once; otherwise the moves still open.
+// For the opponent, where one of our moves leads when that is known before any analysis: a capture
+// or a promotion leads to a material that is solved, and so may a double step. Nothing for a move that
+// stays within the materials being solved.
+std::optional<Outcome> getKnownOutcome(Material material, const Successor& next) {
+    if (next.doubleStep) {
+        const DoubleStepRule rule = getDoubleStepRule(next.material, next.placement);
+        if (rule.kind == DoubleStepKind::SETTLED) return rule.outcome;
+        return std::nullopt;
+    }
+    if (next.material == turned(material)) return std::nullopt;
+    return lookUp(next.material, next.placement);
+}
+
+// What a position is before any analysis: won when a capture or a promotion wins, lost when it is
+// mate or when every move loses at once, a draw when it is stalemate; otherwise the moves still open.
 std::uint8_t getFirstCell(const Table& table, std::uint32_t index) {
     const Material material = table.material;
     const Placement p = table.getPlacement(index);
@@ -469,18 +482,10 @@ std::uint8_t getFirstCell(const Table& table, std::uint32_t index) {
     int open = 0;
     forEachMove(material, p, [&](const Successor& next) {
         anyMove = true;
-        Outcome outcome = UNDECIDED;
-        bool counts = next.material == turned(material);
-        if (next.doubleStep) {
-            const DoubleStepRule rule = getDoubleStepRule(next.material, next.placement);
-            counts = rule.kind != DoubleStepKind::SETTLED;
-            outcome = rule.outcome;
-        } else if (!counts) {
-            outcome = lookUp(next.material, next.placement);
-        }
-        won = !counts && outcome == LOST;
-        // A move into a draw keeps its count for good.
-        open += counts || outcome == UNDECIDED ? 1 : 0;
+        const std::optional<Outcome> known = getKnownOutcome(material, next);
+        won = known == LOST;
+        // A move into a draw keeps its count for good, so that the position is never lost.
+        if (!known || *known == UNDECIDED) ++open;
         return !won;
     });
     if (won) return makeCell(WON, 0);
@@ -522,8 +527,10 @@ void solve(const Group& group) {
         });
     for (;;) {
         std::vector<std::uint32_t> wave;
-        for (std::vector<std::uint32_t>& part : found)
-            wave.insert(wave.end(), part.begin(), part.end()), part.clear();
+        for (std::vector<std::uint32_t>& part : found) {
+            wave.insert(wave.end(), part.begin(), part.end());
+            part.clear();
+        }
         if (wave.empty()) return;
         runInParallel(wave.size(), [&](unsigned worker, std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
@@ -535,7 +542,7 @@ void solve(const Group& group) {
 }
 
 // Pawnless materials first, then those with one pawn, then a pawn each: a capture or a promotion only
-// leads to a material that comes earlier.
+// leads to a material that comes earlier. The bare kings' table is left undecided: a draw.
 void solveAll() {
     for (Piece ours : manKinds)
         for (Piece theirs : manKinds)

@@ -19,6 +19,7 @@ namespace {
 constexpr ByColor<PackedValue> tempoBonus = {pack(20, 10), pack(-20, -10)};
 
 // By the number of the colour's men in the enemy half; plain values, so they count in the opening only.
+// All sixteen men across the centre keep the last weight.
 constexpr std::array<int, 17> spaceWeight = {0, 2, 5, 8, 11, 14, 17, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
 
 constexpr PackedValue backRankTrapPenalty = pack(10, 15);
@@ -29,26 +30,6 @@ Bitboard getKingZone(const Position& position) {
     const Bitboard around = getKingMoves(position.kingSquare[us]);
     return around | shiftForward<us>(around);
 }
-
-}  // namespace
-
-void prepareEvalInfo(const Position& position, EvalInfo& info) {
-    for (Color us : {WHITE, BLACK}) {
-        const Color them = opponent(us);
-        info.mobilityArea[us] = ~(info.pawnAttacks[them] | position.piecesOfColor[us]);
-        info.pawnUnprotectedPieces[us] = position.piecesOfColor[us] & ~info.pawnAttacks[us];
-        info.attacks[us] = info.pawnAttacks[us];
-        info.queenAttacks[us] = 0;
-        info.kingSafetyNeeded[us] = kingSafetyIsRelevant(position, us);
-        info.kingAttack[us] = 0;
-        info.kingZoneAttackCount[us] = 0;
-        info.threatCount[us] = 0;
-        info.heavyPiecesInEnemyHalf[us] = 0;
-    }
-    info.kingZone = {getKingZone<WHITE>(position), getKingZone<BLACK>(position)};
-}
-
-namespace {
 
 // A plain value: space counts in the opening.
 int getSpaceValue(const Position& position, const EvalInfo& info) {
@@ -73,6 +54,22 @@ int blendForSideToMove(const Position& position, PackedValue total) {
 }
 
 }  // namespace
+
+void prepareEvalInfo(const Position& position, EvalInfo& info) {
+    for (Color us : {WHITE, BLACK}) {
+        const Color them = opponent(us);
+        info.mobilityArea[us] = ~(info.pawnAttacks[them] | position.piecesOfColor[us]);
+        info.pawnUnprotectedPieces[us] = position.piecesOfColor[us] & ~info.pawnAttacks[us];
+        info.attacks[us] = info.pawnAttacks[us];
+        info.queenAttacks[us] = 0;
+        info.kingSafetyNeeded[us] = kingSafetyIsRelevant(position, us);
+        info.kingAttack[us] = 0;
+        info.kingZoneAttackCount[us] = 0;
+        info.threatCount[us] = 0;
+        info.heavyPiecesInEnemyHalf[us] = 0;
+    }
+    info.kingZone = {getKingZone<WHITE>(position), getKingZone<BLACK>(position)};
+}
 
 int initializeModuleEvaluation() {
     initializeEvaluationMasks();

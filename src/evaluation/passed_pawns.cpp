@@ -13,6 +13,9 @@ constexpr std::array<int, 8> rankWeight = {0, 0, 0, 26, 77, 154, 256, 0};
 
 constexpr int unstoppablePawnBonus = 800;  // at the seventh rank, less before
 
+// The base grows with the square of the ranks beyond the second.
+constexpr int baseWeight = 10;
+
 // Per unit of m, the weight that grows with the pawn's advance.
 constexpr int openingWeight = 20;
 constexpr int attackerKingDistance = 4;
@@ -97,7 +100,7 @@ void evaluatePassedPawn(const Position& position, EvalInfo& info, Square pawn) {
     const int rank = getRelativeRank(pawn, us);
     const int m = getAdvanceFactor(rank);
     const int opening = 3 * openingWeight * m * 32 / 256;
-    int h = 10 * (rank - 1) * (rank - 1) + 10;
+    int h = baseWeight * (rank - 1) * (rank - 1) + baseWeight;
 
     const bool againstBareKing = countNonPawns(position, them) == 1;
     const bool unstoppable = againstBareKing && isUnstoppable<us>(position, info, pawn);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -13,7 +12,8 @@ constexpr DecodeResult failure(int location, int kind) {
     return location * 256 + kind;
 }
 
-// Header checks, in the order in which they are made.
+// Each check has a code of its own, so that a report tells which one failed. Header checks first, in
+// the order in which they are made.
 constexpr DecodeResult SHORT_HEADER = failure(648, DECODE_READ_ERROR);
 constexpr DecodeResult WRONG_SIGNATURE = failure(650, DECODE_READ_ERROR);
 constexpr DecodeResult BAD_BLOCK_BITS = failure(657, DECODE_BROKEN_DATA);
@@ -28,7 +28,6 @@ constexpr DecodeResult BAD_OFFSETS = failure(690, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_CODE_LENGTHS = failure(742, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_SYMBOL_TABLE = failure(748, DECODE_BROKEN_DATA);
 
-constexpr DecodeResult OUTPUT_TOO_SMALL = failure(784, DECODE_BAD_ARGUMENT);
 constexpr DecodeResult NO_BLOCK_MEMORY = failure(802, DECODE_OUT_OF_MEMORY);
 constexpr DecodeResult BLOCK_INIT_FAILED = failure(805, DECODE_BAD_ARGUMENT);
 
@@ -110,13 +109,14 @@ struct FreeMemory {
     void operator()(void* memory) const { std::free(memory); }
 };
 
-// Reads the fixed part of the header and checks it; the header's size and block count are its result.
+// What the fixed part of the header says about the rest.
 struct HeaderStart {
     std::uint32_t headerSize = 0;
     int blockBits = 0;
     std::uint32_t blockCount = 0;
 };
 
+// Reads the fixed part of the header and checks it.
 DecodeResult readHeaderStart(std::FILE* file, std::array<std::uint8_t, FIXED_HEADER_SIZE>& bytes,
                              HeaderStart& start) {
     if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return SHORT_HEADER;

@@ -31,9 +31,20 @@ struct Answer {
     std::string ponder;  // empty when none is offered
 };
 
-// Reads up to the "bestmove" line, which must be the only one of its kind.
+// Reports show at most eight moves of a principal variation.
+void expectShortLines(const Lines& lines) {
+    for (const std::string& line : lines) {
+        const std::size_t first = line.find(" pv "), last = line.find(" score ");
+        if (first == std::string::npos || last == std::string::npos) continue;
+        const std::string moves = line.substr(first + 4, last - first - 4);
+        EXPECT_LE(std::ranges::count(moves, ' '), 7) << line;
+    }
+}
+
+// Reads up to the "bestmove" line.
 Answer readAnswer(Process& engine) {
     const Lines lines = engine.readUntil("bestmove");
+    expectShortLines(lines);
     const std::vector<std::string> words = split(lines.back(), ' ');
     EXPECT_TRUE(words.size() == 2 || (words.size() == 4 && words[2] == "ponder")) << lines.back();
     return {words.at(1), words.size() == 4 ? words[3] : ""};
@@ -150,6 +161,33 @@ TEST_P(UciTest, EndsTheSearchBeforeAnOptionActs) {
     }
     engine.send("go movetime 100");
     expectLegalAnswer(readAnswer(engine), startPosition);
+}
+
+// The endgame tables are opened by "-e" at the start or by the option, and then the search finds
+// positions in them.
+TEST_P(UciTest, ProbesTheTablesThatAPathListNames) {
+    const std::string tables = getDataPath("tables/packed").string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string option;
+        bool probes;
+    } cases[] = {
+        {{}, "", false},
+        {{"-e", tables}, "", true},
+        {{}, "setoption name NalimovPath value " + tables + " elsewhere", true},
+        {{"-e", tables}, "setoption name NalimovPath value " + directory.path.string(), false},
+    };
+    for (const auto& [arguments, option, probes] : cases) {
+        Process engine = start(arguments);
+        if (!option.empty()) engine.send(option);
+        engine.send("setoption name NalimovCache value 2");
+        engine.send("position fen 8/8/8/4k3/8/8/8/4K2Q w - - 0 1");
+        engine.send("go movetime 200");
+        const Lines lines = engine.readUntil("bestmove");
+        ASSERT_GE(lines.size(), 2U);
+        EXPECT_EQ(lines[lines.size() - 2].ends_with(" tbhits 0"), !probes)
+            << option << ' ' << lines[lines.size() - 2];
+    }
 }
 
 // 4096 MB do not fit into the 32-bit program; the x86-64 one cannot have 2^31 MB.

@@ -121,6 +121,15 @@ TEST(Decoder, ReadsCodeLengthsBackAndRefusesRunsPastTheEnd) {
         EXPECT_EQ(getDecodeErrorKind(readCodeLengths(reader, read)), DECODE_BROKEN_DATA) << lengths.size();
     }
 
+    // A first bit 1 says that no symbol has a code.
+    BitWriter empty;
+    empty.put(1, 1);
+    std::vector<int> none(1024, 3);
+    BitReader emptyReader;
+    startBitReader(emptyReader, empty.bytes);
+    EXPECT_EQ(readCodeLengths(emptyReader, none), 0);
+    EXPECT_EQ(none, std::vector<int>(1024, 0));
+
     // Bit 0, width 0; then bit 0, width 5, a zero with a run of 15 more, for a code of 8 symbols.
     BitWriter widthZero;
     widthZero.put(0, 6);
