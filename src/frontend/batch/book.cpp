@@ -107,6 +107,36 @@ bool appendBookMoveRecord(Book& book, std::uint64_t hashKey, const BookMoveRecor
     return true;
 }
 
+// The two files cannot change places at one stroke. The old move file is kept aside until the index
+// has followed the new one, so that a failure in between leaves the old book.
+bool replaceBook(const Book& book, const std::filesystem::path& newIndex,
+                 const std::filesystem::path& newMoves) {
+    const auto index = book.directory / BOOK_INDEX_NAME;
+    const auto moves = book.directory / BOOK_MOVE_NAME;
+    const auto oldMoves = book.directory / (std::string(BOOK_MOVE_NAME) + ".old");
+    std::error_code error;
+    const bool hadMoves = std::filesystem::exists(moves, error);
+    if (hadMoves)
+        std::filesystem::copy_file(moves, oldMoves, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) std::filesystem::rename(newMoves, moves, error);
+    if (error) {
+        logReport("### Could not write book file '%s'.\n", moves.c_str());
+        std::filesystem::remove(oldMoves, error);
+        return false;
+    }
+    std::filesystem::rename(newIndex, index, error);
+    if (error) {
+        logReport("### Could not write book file '%s'.\n", index.c_str());
+        if (hadMoves)
+            std::filesystem::rename(oldMoves, moves, error);
+        else
+            std::filesystem::remove(moves, error);
+        return false;
+    }
+    std::filesystem::remove(oldMoves, error);
+    return true;
+}
+
 }  // namespace
 
 bool initializeBook(Book& book) {
@@ -198,19 +228,11 @@ std::optional<std::int32_t> findBookMove(const Book& book, std::uint64_t hashKey
 }
 
 bool closeBook(Book& book) {
-    const auto indexPath = getPartialPath(book, BOOK_INDEX_NAME);
-    const auto movePath = getPartialPath(book, BOOK_MOVE_NAME);
-    bool written = writeAndClose(book.indexFile, serializeIndex(book.index), indexPath);
-    written = writeAndClose(book.moveFile, serializeMoves(book.moves), movePath) && written;
-
-    std::error_code error;
-    for (auto [from, name] : {std::pair{indexPath, BOOK_INDEX_NAME}, {movePath, BOOK_MOVE_NAME}}) {
-        if (!written) break;
-        std::filesystem::rename(from, book.directory / name, error);
-        if (!error) continue;
-        logReport("### Could not write book file '%s'.\n", (book.directory / name).c_str());
-        written = false;
-    }
+    const auto newIndex = getPartialPath(book, BOOK_INDEX_NAME);
+    const auto newMoves = getPartialPath(book, BOOK_MOVE_NAME);
+    bool written = writeAndClose(book.indexFile, serializeIndex(book.index), newIndex);
+    written = writeAndClose(book.moveFile, serializeMoves(book.moves), newMoves) && written;
+    if (written) written = replaceBook(book, newIndex, newMoves);
     if (!written) discardBook(book);
     return written;
 }

@@ -200,6 +200,18 @@ TEST(Book, AFailedBuildLeavesTheOldBook) {
     discardBook(book);
     EXPECT_TRUE(bookIsOld());
 
+    // An index that cannot be replaced: the move file, replaced already, comes back.
+    TemporaryDirectory blocked;
+    writeFile(blocked.path / BOOK_MOVE_NAME, "old moves");
+    std::filesystem::create_directories(blocked.path / BOOK_INDEX_NAME / "in the way");
+    Book stuck;
+    stuck.directory = blocked.path;
+    ASSERT_TRUE(initializeBook(stuck));
+    EXPECT_TRUE(importBookFile(stuck, directory.path / "games.pgn"));
+    EXPECT_FALSE(closeBook(stuck));
+    EXPECT_EQ(readFile(blocked.path / BOOK_MOVE_NAME), "old moves");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(blocked.path), {}), 2);
+
     // A directory where the new files cannot be made.
     Book nowhere;
     nowhere.directory = directory.path / "missing";
