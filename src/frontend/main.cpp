@@ -1,3 +1,4 @@
+#include "frontend/batch/batch.h"
 #include "frontend/startup.h"
 #include "frontend/uci/loop.h"
 #include "support/io.h"
@@ -11,6 +12,5 @@ int main(int argc, char* argv[]) {
         // Search threads may still be running; nothing may be destroyed under them.
         exitProgram(0);
     }
-    logDebug("Main thread terminated.\n");
-    exitProgram(0);
+    exitProgram(runBatchModes(options));
 }

@@ -2,9 +2,12 @@
 // the game can be taken up without replaying it.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "board/variation.h"
 
@@ -37,6 +40,27 @@ struct PgnTags {
     std::string setUp, fen;  // the game starts from `fen` unless `setUp` is empty
     std::string whiteTitle, blackTitle, whiteElo, blackElo, eco, nic, timeControl, termination;
 };
+
+// The tags in the order in which they are written.
+constexpr std::array<std::pair<std::string_view, std::string PgnTags::*>, 17> tagFields = {{
+    {"Event", &PgnTags::event},
+    {"Site", &PgnTags::site},
+    {"Date", &PgnTags::date},
+    {"Round", &PgnTags::round},
+    {"White", &PgnTags::white},
+    {"Black", &PgnTags::black},
+    {"Result", &PgnTags::result},
+    {"SetUp", &PgnTags::setUp},
+    {"FEN", &PgnTags::fen},
+    {"WhiteTitle", &PgnTags::whiteTitle},
+    {"BlackTitle", &PgnTags::blackTitle},
+    {"WhiteElo", &PgnTags::whiteElo},
+    {"BlackElo", &PgnTags::blackElo},
+    {"ECO", &PgnTags::eco},
+    {"NIC", &PgnTags::nic},
+    {"TimeControl", &PgnTags::timeControl},
+    {"Termination", &PgnTags::termination},
+}};
 
 struct PgnGame {
     PgnTags tags;

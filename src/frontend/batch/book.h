@@ -1,0 +1,89 @@
+// The opening book: for each position of the first moves of many decided games, the moves played
+// there, how often, and how they scored. Two files of 16-byte little-endian records: an index of
+// positions, whose first records are hash buckets with overflow chains, and a file of move records
+// linked per position. Records refer to each other by byte offset.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "frontend/pgn/game.h"
+#include "support/file.h"
+
+namespace ostrelin {
+
+constexpr int BOOK_INDEX_BUCKETS = 10007;
+constexpr int BOOK_MAX_PLIES = 50;  // of each game's main line
+constexpr std::int32_t BOOK_RECORD_SIZE = 16;
+constexpr std::int32_t NO_BOOK_RECORD = -1;
+
+// With more records than this the last one's byte offset no longer fits its field.
+constexpr std::int32_t MAX_BOOK_RECORDS = INT32_MAX / BOOK_RECORD_SIZE + 1;
+
+constexpr const char* BOOK_INDEX_NAME = "book.bki";
+constexpr const char* BOOK_MOVE_NAME = "book.bkm";
+
+struct BookIndexRecord {
+    std::uint64_t hashKey = 0;
+    std::int32_t nextRecord = NO_BOOK_RECORD;  // in the same bucket
+    std::int32_t firstMove = NO_BOOK_RECORD;   // in the move file
+};
+
+struct BookMoveRecord {
+    std::uint16_t move = 0;
+    std::uint16_t count = 0;  // times played here
+    std::int16_t score = 0;   // games won by the side that played it, less those lost
+    std::int32_t nextMove = NO_BOOK_RECORD;
+};
+
+// The outcome of a game as the book counts it.
+enum class GameResult { WHITE_WINS, DRAW, BLACK_WINS };
+
+// A book being built. The records are kept in memory and written when the book is closed, to files
+// beside the book that then take its place, so that a build that fails leaves an earlier book whole.
+struct Book {
+    std::filesystem::path directory;  // where the book lies; empty for the working directory
+    std::vector<BookIndexRecord> index;
+    std::vector<BookMoveRecord> moves;
+    // Shortcuts past the chains: where each position's record lies, and each bucket's last record.
+    std::unordered_map<std::uint64_t, std::int32_t> positionOffset;
+    std::vector<std::int32_t> chainEnd;
+    std::int32_t recordLimit = MAX_BOOK_RECORDS;  // of each file
+    File indexFile, moveFile;
+};
+
+// Starts a new book with empty buckets. False, after a "###" line, when its files cannot be opened.
+[[nodiscard]] bool initializeBook(Book& book);
+
+// Enters the games of a PGN file. False, after a "###" line, when the file cannot be read or the book
+// outgrows its offsets.
+[[nodiscard]] bool importBookFile(Book& book, const std::string& path);
+
+// Enters the first plies of a decided game from the standard start; skips, with a line, any other.
+// False when the book outgrows its offsets.
+[[nodiscard]] bool importBookGame(Book& book, const PgnGame& game);
+
+[[nodiscard]] bool addBookMove(Book& book, const Position& position, Move move, GameResult result);
+
+// The counts stop at their limits rather than wrap.
+void updateBookMoveStatistics(BookMoveRecord& record, Color mover, GameResult result);
+
+// Byte offsets; nothing when the position has no moves yet or the move is not among them.
+std::optional<std::int32_t> findBookPosition(const Book& book, std::uint64_t hashKey);
+std::optional<std::int32_t> findBookMove(const Book& book, std::uint64_t hashKey, std::uint16_t move);
+
+// Writes both files and puts them in place of the old book. False, after a "###" line, when that fails;
+// the old book then stays.
+[[nodiscard]] bool closeBook(Book& book);
+
+// Gives up the new files and leaves the old book as it was.
+void discardBook(Book& book);
+
+// The whole build from a PGN file: 0, or 255 after a failure.
+int buildBook(const std::string& pgnPath);
+
+}  // namespace ostrelin

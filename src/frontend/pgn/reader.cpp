@@ -1,0 +1,278 @@
+#include "frontend/pgn/reader.h"
+
+#include <array>
+
+#include "board/attackers.h"
+#include "board/fen.h"
+#include "board/legality.h"
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "support/io.h"
+#include "support/text.h"
+
+namespace ostrelin {
+
+namespace {
+
+constexpr std::size_t CHUNK_SIZE = 8192;
+constexpr std::size_t MAX_SAN_LENGTH = 15;
+
+// Where the scan of a file stands: after a game's last character, after its first line feed, at the
+// start of a paragraph, or in a comment, nested once more for each step above IN_COMMENT.
+enum ScanState : int { IN_TEXT = 0, AT_PARAGRAPH = 2, IN_COMMENT = 3 };
+
+// A game starts at a '[' that opens the file or a paragraph, outside comments.
+void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, int& state) {
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        switch (chunk[i]) {
+            case '\n':
+                if (state < AT_PARAGRAPH) ++state;
+                break;
+            case '\r':
+            case ' ': break;
+            case '{': state = state < IN_COMMENT ? IN_COMMENT : state + 1; break;
+            case '}': state = state > IN_COMMENT ? state - 1 : IN_TEXT; break;
+            case '[':
+                if (state == AT_PARAGRAPH) {
+                    pgnFile.gameStart.push_back(offset + i);
+                    ++pgnFile.numberOfGames;
+                    state = IN_TEXT;
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                if (state != IN_COMMENT) state = IN_TEXT;
+        }
+    }
+}
+
+bool indexGames(PgnFile& pgnFile) {
+    std::FILE* stream = pgnFile.file.get();
+    std::rewind(stream);
+    std::array<char, CHUNK_SIZE> chunk;
+    std::uint64_t offset = 0;
+    int state = AT_PARAGRAPH;
+    for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE; offset += length) {
+        length = std::fread(chunk.data(), 1, chunk.size(), stream);
+        scanGameStarts(pgnFile, {chunk.data(), length}, offset, state);
+    }
+    if (std::ferror(stream)) return false;
+    pgnFile.gameStart.push_back(offset + 1);
+    return true;
+}
+
+bool isTagNameCharacter(char character) {
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+           (character >= '0' && character <= '9') || character == '_';
+}
+
+// The square that the two characters at `index` name, if there are two.
+Square readSquare(std::string_view text, std::size_t index) {
+    return index + 1 < text.size() ? parseSquare(text[index], text[index + 1]) : NO_SQUARE;
+}
+
+Square stepBack(Square square, Color mover) {
+    const int from = mover == WHITE ? square - 8 : square + 8;
+    return from >= A1 && from <= H8 ? static_cast<Square>(from) : NO_SQUARE;
+}
+
+Piece readPromotion(std::string_view text) {
+    if (text.size() < 4 || text[text.size() - 2] != '=') return NO_PIECE;
+    switch (text.back()) {
+        case 'R': return ROOK;
+        case 'B': return BISHOP;
+        case 'N': return KNIGHT;
+        default: return QUEEN;
+    }
+}
+
+}  // namespace
+
+bool openPgnFile(PgnFile& pgnFile, const std::string& path) {
+    closePgnFile(pgnFile);
+    pgnFile.file = openFile(path, "rb");
+    if (!pgnFile.file) return false;
+    if (indexGames(pgnFile)) return true;
+    closePgnFile(pgnFile);
+    return false;
+}
+
+void closePgnFile(PgnFile& pgnFile) {
+    pgnFile.gameStart.clear();
+    pgnFile.numberOfGames = 0;
+    pgnFile.file.reset();
+}
+
+std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
+    if (index < 1 || index > pgnFile.numberOfGames) return std::nullopt;
+    // The byte just before the next game's '[' belongs to neither.
+    const std::uint64_t start = pgnFile.gameStart[index - 1];
+    const std::uint64_t length = pgnFile.gameStart[index] - 1 - start;
+    std::string text(length, '\0');
+    if (std::fseek(pgnFile.file.get(), static_cast<long>(start), SEEK_SET) != 0) return std::nullopt;
+    text.resize(std::fread(text.data(), 1, text.size(), pgnFile.file.get()));
+    return std::string(trimString(text));
+}
+
+std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
+    for (const auto& [name, field] : tagFields) game.tags.*field = getTagValue(text, name);
+    game.moveText.clear();
+    game.firstMove.reset();
+    game.lastMove = nullptr;
+
+    std::size_t moveTextStart = text.find("\n\n");
+    if (moveTextStart == std::string_view::npos) moveTextStart = text.find("\r\n\r\n");
+    if (moveTextStart == std::string_view::npos) return std::nullopt;
+    game.moveText = trimString(text.substr(moveTextStart));
+
+    const auto start = getCurrentPosition(game);
+    if (!start) return std::nullopt;
+    std::size_t index = 0;
+    return parseMoveText(game.moveText, index, *start, game.firstMove);
+}
+
+void haltOnInputError(const PgnInputError& error) {
+    logDebug("%s", error.message.c_str());
+    if (error.move) printMoveWithValue(*error.move);
+    printPositionAndHalt(error.position);
+    exitProgram(255);
+}
+
+std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index) {
+    const auto text = readGameText(pgnFile, index);
+    if (!text) return std::nullopt;
+    PgnGame game;
+    if (const auto error = parseGame(*text, game)) haltOnInputError(*error);
+    return game;
+}
+
+std::string getTagValue(std::string_view text, std::string_view name) {
+    for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+        const std::string_view rest = text.substr(at + 1);
+        if (!rest.starts_with(name) || (rest.size() > name.size() && isTagNameCharacter(rest[name.size()])))
+            continue;
+        const std::size_t open = rest.find('"', name.size());
+        if (open == std::string_view::npos) return {};
+        const std::size_t close = rest.find("\"]", open + 1);
+        if (close == std::string_view::npos) return {};
+        return std::string(rest.substr(open + 1, std::min(close - open - 1, MAX_TAG_LENGTH)));
+    }
+    return {};
+}
+
+std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
+                                           const Position& position, MoveTree& firstNode, int depth) {
+    Position board = position;
+    MoveNode* current = nullptr;
+    while (index < text.size()) {
+        const char character = text[index++];
+        if (charInSet(" \r\n0123456789.", character)) continue;
+
+        if (character == '{') {
+            const std::size_t end = std::min(text.find('}', index), text.size());
+            if (current) current->comment = std::string(text.substr(index, end - index));
+            index = end;
+        } else if (character == '(') {
+            // Without a move to vary, the bracket is read as if it were not there.
+            if (!current) continue;
+            if (depth >= MAX_VARIATION_DEPTH)
+                return PgnInputError{
+                    formatText("### Variations nested too deeply: %.40s\n", text.data() + index - 1), board,
+                    std::nullopt};
+            MoveTree variation;
+            if (auto error = parseMoveText(text, index, current->position, variation, depth + 1))
+                return error;
+            if (variation) appendAlternative(*current, std::move(variation));
+        } else if (character == ')') {
+            return std::nullopt;
+        } else if (character == '$') {
+            const std::string glyph = copyUntil(text.substr(index - 1), " )\r\n");
+            if (current) current->nag += (current->nag.empty() ? "" : " ") + glyph;
+        } else if (charInSet("KQRBNOabcdefgh", character)) {
+            const std::string_view token = text.substr(index - 1);
+            const Move move = parseSanMove(token, board);
+            if (!moveIsLegal(board, move))
+                return PgnInputError{
+                    formatText("### Illegal move: %.*s\n", static_cast<int>(token.size()), token.data()),
+                    board, move};
+            MoveTree& link = current ? current->nextNode : firstNode;
+            link = newMoveNode(board, move, current);
+            current = link.get();
+            playMove(board, move);
+            while (index < text.size() && !isWhiteSpace(text[index]) && text[index] != ')') ++index;
+        }
+        // Anything else, results and move marks among them, means nothing here.
+    }
+    return std::nullopt;
+}
+
+Move parseSanMove(std::string_view token, const Position& position) {
+    const std::string_view text =
+        token.substr(0, std::min(token.find_first_of("+#!?) \t\n\v\f\r"), MAX_SAN_LENGTH));
+    if (text.empty()) return NO_MOVE;
+    switch (text[0]) {
+        case 'B': return parsePieceMove(position, text, BISHOP);
+        case 'K': return parsePieceMove(position, text, KING);
+        case 'N': return parsePieceMove(position, text, KNIGHT);
+        case 'Q': return parsePieceMove(position, text, QUEEN);
+        case 'R': return parsePieceMove(position, text, ROOK);
+        case 'O': return parseCastlingMove(position, text);
+        default: return text[0] >= 'a' && text[0] <= 'h' ? parsePawnMove(position, text) : NO_MOVE;
+    }
+}
+
+Move parsePieceMove(const Position& position, std::string_view text, Piece kind) {
+    if (text.size() < 3) return NO_MOVE;
+    const Square to = readSquare(text, text.size() - 2);
+    if (to == NO_SQUARE) return NO_MOVE;
+
+    int fileHint = -1;
+    int rankHint = -1;
+    for (char hint : text.substr(1, text.size() - 3)) {
+        if (hint >= 'a' && hint <= 'h') fileHint = hint - 'a';
+        if (hint >= '1' && hint <= '8') rankHint = hint - '1';
+    }
+    if (fileHint >= 0 && rankHint >= 0) return getPackedMoveFromTo(getSquare(fileHint, rankHint), to);
+
+    const Color mover = position.activeColor;
+    Bitboard candidates =
+        getDirectAttackers(position, to, mover, position.allPieces) & getPieces(position, kind, mover);
+    if (fileHint >= 0)
+        candidates &= getFileMask(fileHint);
+    else if (rankHint >= 0)
+        candidates &= getRankMask(rankHint);
+    if (candidates == 0) return NO_MOVE;
+
+    // Of several candidates the first legal one counts; the caller rejects the last if it is not.
+    while (hasSeveralSquares(candidates)) {
+        const Move move = getPackedMoveFromTo(getLastSquare(candidates), to);
+        if (moveIsLegal(position, move)) return move;
+    }
+    return getPackedMoveFromTo(getLowestSquare(candidates), to);
+}
+
+Move parsePawnMove(const Position& position, std::string_view text) {
+    if (text.size() < 2) return NO_MOVE;
+    const Color mover = position.activeColor;
+    Square from = NO_SQUARE;
+    Square to = NO_SQUARE;
+    if (text.size() >= 4 && text[1] == 'x') {
+        to = readSquare(text, 2);
+        if (to != NO_SQUARE) from = stepBack(getSquare(text[0] - 'a', getRank(to)), mover);
+    } else {
+        to = readSquare(text, 0);
+        if (to != NO_SQUARE) from = stepBack(to, mover);
+        // A pawn that does not stand right behind its target may have come two squares.
+        if (from != NO_SQUARE && position.piece[from] == NO_PIECE) from = stepBack(from, mover);
+    }
+    if (from == NO_SQUARE || to == NO_SQUARE) return NO_MOVE;
+    return getPackedMove(from, to, readPromotion(text));
+}
+
+Move parseCastlingMove(const Position& position, std::string_view text) {
+    const Square king = getFlippedSquare(E1, position.activeColor);
+    return getPackedMoveFromTo(
+        king, text == "O-O" ? getSquare(FILE_G, getRank(king)) : getSquare(FILE_C, getRank(king)));
+}
+
+}  // namespace ostrelin

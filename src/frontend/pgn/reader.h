@@ -1,0 +1,68 @@
+// Reading games in portable game notation: where each game of a file begins, the values of its tags,
+// and its move text with comments, glyphs and nested variations, played out on a board so that every
+// move is stored with the position before it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/pgn/game.h"
+#include "support/file.h"
+
+namespace ostrelin {
+
+// Variations nested deeper than this are refused; each level is a frame of the reader.
+constexpr int MAX_VARIATION_DEPTH = 1000;
+
+// An open file and where its games begin.
+struct PgnFile {
+    // Entry i - 1 is the offset of the '[' that opens game i; a last entry holds the file size + 1.
+    std::vector<std::uint64_t> gameStart;
+    int numberOfGames = 0;
+    File file;
+};
+
+// False when the file cannot be opened or read.
+[[nodiscard]] bool openPgnFile(PgnFile& pgnFile, const std::string& path);
+void closePgnFile(PgnFile& pgnFile);
+
+// The raw text of game `index`, counted from 1; nothing when there is no such game.
+std::optional<std::string> readGameText(PgnFile& pgnFile, int index);
+
+// What stops the reading of a game's moves.
+struct PgnInputError {
+    std::string message;       // a "###" line
+    Position position;         // where it happened
+    std::optional<Move> move;  // the move refused, if it was one
+};
+
+// Fills the tags, the move text and the move tree. A game whose start position is refused gets its
+// tags and move text but no moves.
+std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game);
+
+// Shows the error and the board, waits for a key and ends the program: a collection with a broken game
+// cannot be trusted.
+[[noreturn]] void haltOnInputError(const PgnInputError& error);
+
+// Game `index` of the file, counted from 1; nothing when there is no such game. Halts on bad input.
+std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index);
+
+// The value of the tag with exactly this name, cut to MAX_TAG_LENGTH; empty when there is none.
+std::string getTagValue(std::string_view text, std::string_view name);
+
+// Reads a line of moves from `index` on, played from `position`, up to the ')' that closes it or the
+// end of the text; a '(' with a move before it reads a variation of that move.
+std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
+                                           const Position& position, MoveTree& firstNode, int depth = 0);
+
+// The move that a word of standard algebraic notation names here. NO_MOVE when it names none; a move
+// that it names need not be legal.
+Move parseSanMove(std::string_view token, const Position& position);
+Move parsePieceMove(const Position& position, std::string_view text, Piece kind);
+Move parsePawnMove(const Position& position, std::string_view text);
+Move parseCastlingMove(const Position& position, std::string_view text);
+
+}  // namespace ostrelin

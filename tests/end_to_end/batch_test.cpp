@@ -1,0 +1,152 @@
+// The batch modes of the real programs: the self-test, the test suite and the book builder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "end_to_end/process.h"
+#include "frontend/batch/book.h"
+
+namespace ostrelin {
+namespace {
+
+using BatchTest = ProgramTest;
+
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The lines that start with `prefix`, in their order.
+std::vector<std::string> linesStartingWith(const std::string& text, std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : split(text, '\n'))
+        if (line.starts_with(prefix)) found.push_back(line);
+    return found;
+}
+
+const std::string problems =
+    "[White \"Mate [#1]\"]\n[Black \"Two rooks\"]\n[SetUp \"1\"]\n"
+    "[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n1. Re8# *\n\n"
+    "[White \"Best move\"]\n[Black \"Fork\"]\n[SetUp \"1\"]\n[FEN \"r3k3/5ppp/8/3N4/8/8/5PPP/4K3 w - - 0 "
+    "1\"]\n\n"
+    "1. Nc7+ *\n\n"
+    "[White \"Best move\"]\n[Black \"No moves\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 "
+    "1\"]\n\n*\n\n"
+    "[White \"Mate [#2]\"]\n[Black \"Corner\"]\n[SetUp \"1\"]\n[FEN \"k7/8/2K5/8/8/8/8/1R6 w - - 0 "
+    "1\"]\n\n1. Kc7 *\n";
+
+TEST_P(BatchTest, SelfTestChecksEveryModule) {
+    std::filesystem::copy_file(std::filesystem::path(OSTRELIN_ROOT) / "moduletest.pgn",
+                               directory.path / "moduletest.pgn");
+    const std::vector<std::string> modules = {
+        "Io",  "Tools",          "Coordination", "Bitboard",   "Position",
+        "Fen", "Movegeneration", "Hash",         "Matesearch", "Search",
+        "Pgn", "Evaluation",     "Xboard",       "Tablebase",  "Test"};
+    std::vector<std::string> expected;
+    for (const std::string& name : modules) expected.push_back("Module " + name + " tested successfully.");
+
+    // With tables the self-test probes those that are there.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-m"}, {"-m", "-e", getDataPath("tables/packed").string()}}) {
+        const auto [status, output] = start(arguments).finish();
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(linesStartingWith(output, "Module "), expected) << output;
+        EXPECT_TRUE(contains(output, "Testsuite 'moduletest.pgn': 9/9 solved")) << output;
+        EXPECT_TRUE(contains(output, "Not solved: \n")) << output;
+        EXPECT_TRUE(contains(output, "\nModuletest finished successfully.\nMain thread terminated.\n"))
+            << output;
+    }
+}
+
+TEST_P(BatchTest, SelfTestFailsWithoutItsProblems) {
+    const auto [status, output] = start({"-m"}).finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_TRUE(contains(output, "Module Tablebase tested successfully.\n")) << output;
+    EXPECT_FALSE(contains(output, "Module Test tested")) << output;
+    EXPECT_TRUE(contains(output, "##### Moduletest failed! #####")) << output;
+}
+
+TEST_P(BatchTest, TestSuiteListsWhatItMissed) {
+    writeFile(directory.path / "problems.pgn", problems);
+    const auto [status, output] = start({"-t", "problems.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(contains(output, "Processing file 'problems.pgn' [4 game(s)]")) << output;
+    EXPECT_TRUE(contains(output, "### Problem 3 has no solution.")) << output;
+    // The first problem has a second mate that it does not list.
+    EXPECT_TRUE(contains(output, "Testsuite 'problems.pgn': 2/4 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 1 3 \n")) << output;
+    EXPECT_TRUE(contains(output, "Main thread terminated.")) << output;
+    EXPECT_TRUE(contains(readLog(), "Testsuite 'problems.pgn': 2/4 solved")) << "the log holds the reports";
+}
+
+TEST_P(BatchTest, EvaluationOnlySearchesJustTheMates) {
+    writeFile(directory.path / "problems.pgn", problems);
+    const auto [status, output] = start({"-d", "-t", "problems.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'problems.pgn': 1/4 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 1 3 \n")) << output;
+}
+
+TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
+    const auto [status, output] = start({"-t", "missing.pgn"}).finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_FALSE(contains(output, "Main thread terminated.")) << output;
+}
+
+TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
+    std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
+    const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(contains(output, "Processing book file 'games.pgn' [3 game(s)]")) << output;
+
+    TemporaryDirectory here;
+    Book book;
+    book.directory = here.path;
+    ASSERT_TRUE(initializeBook(book));
+    ASSERT_TRUE(importBookFile(book, getDataPath("games.pgn")));
+    ASSERT_TRUE(closeBook(book));
+    EXPECT_EQ(readFile(directory.path / BOOK_INDEX_NAME), readFile(here.path / BOOK_INDEX_NAME));
+    EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), readFile(here.path / BOOK_MOVE_NAME));
+}
+
+TEST_P(BatchTest, BookOnlyInBatchMode) {
+    std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
+    Process engine = start({"-b", "games.pgn"});
+    engine.send("quit");
+    EXPECT_EQ(engine.finish().status, 0);
+    EXPECT_FALSE(std::filesystem::exists(directory.path / BOOK_INDEX_NAME));
+}
+
+TEST_P(BatchTest, AFailedBookBuildLeavesTheOldBook) {
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    writeFile(directory.path / "illegal.pgn", "[Result \"1-0\"]\n\n1. e4 e5 2. Ke3 1-0\n");
+    const auto bookIsOld = [&] {
+        return readFile(directory.path / BOOK_INDEX_NAME) == "old index" &&
+               readFile(directory.path / BOOK_MOVE_NAME) == "old moves";
+    };
+
+    const auto [missingStatus, missingOutput] = start({"-t", "/dev/null", "-b", "missing.pgn"}).finish();
+    EXPECT_EQ(missingStatus, 255) << missingOutput;
+    EXPECT_TRUE(contains(missingOutput, "### Could not open PGN file 'missing.pgn'.")) << missingOutput;
+    EXPECT_FALSE(contains(missingOutput, "Main thread terminated.")) << missingOutput;
+    EXPECT_TRUE(bookIsOld());
+
+    // An illegal move shows the board and waits for a key.
+    Process engine = start({"-t", "/dev/null", "-b", "illegal.pgn"});
+    const Lines lines = engine.readUntil("White to move");
+    engine.send("");
+    const auto [illegalStatus, illegalOutput] = engine.finish();
+    EXPECT_EQ(illegalStatus, 255) << illegalOutput;
+    EXPECT_TRUE(contains(illegalOutput, "Program halted.")) << illegalOutput;
+    std::string shown;
+    for (const std::string& line : lines) shown += line + '\n';
+    EXPECT_TRUE(contains(shown, "### Illegal move: Ke3 1-0")) << shown;
+    EXPECT_TRUE(contains(shown, "rnbqkbnr\npppp*ppp\n")) << shown;
+    EXPECT_TRUE(bookIsOld());
+    EXPECT_FALSE(std::filesystem::exists(directory.path / "book.bki.new"));
+}
+
+RUN_FOR_EACH_PROGRAM(BatchTest);
+
+}  // namespace
+}  // namespace ostrelin

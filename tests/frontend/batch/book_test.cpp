@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "board/fen.h"
+#include "frontend/batch/book.h"
+#include "frontend/pgn/reader.h"
+#include "helpers.h"
+
+namespace ostrelin {
+namespace {
+
+// A book built from the text in a directory of its own, and the two files it left there.
+struct BuiltBook {
+    TemporaryDirectory directory;
+    Book book;
+    bool built = false;
+    std::string index, moves;
+
+    explicit BuiltBook(std::string_view pgn, std::int32_t recordLimit = MAX_BOOK_RECORDS) {
+        writeFile(directory.path / "games.pgn", pgn);
+        book.directory = directory.path;
+        book.recordLimit = recordLimit;
+        built = initializeBook(book) && importBookFile(book, directory.path / "games.pgn");
+        built = built ? closeBook(book) : (discardBook(book), false);
+        if (!built) return;
+        index = readFile(directory.path / BOOK_INDEX_NAME);
+        moves = readFile(directory.path / BOOK_MOVE_NAME);
+    }
+};
+
+template <typename T>
+T readLittleEndian(const std::string& bytes, std::size_t offset) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        value |= std::uint64_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
+    return static_cast<T>(value);
+}
+
+// The moves stored for a position, read from the files as another program would, as "e2-e4 1 1".
+std::vector<std::string> readMoves(const BuiltBook& built, std::string_view fen) {
+    const std::uint64_t key = positionFrom(fen).hashValue;
+    std::int32_t record = static_cast<std::int32_t>(key % BOOK_INDEX_BUCKETS) * BOOK_RECORD_SIZE;
+    while (record != NO_BOOK_RECORD && readLittleEndian<std::uint64_t>(built.index, record) != key)
+        record = readLittleEndian<std::int32_t>(built.index, record + 8);
+    std::vector<std::string> moves;
+    if (record == NO_BOOK_RECORD) return moves;
+    for (std::int32_t move = readLittleEndian<std::int32_t>(built.index, record + 12); move != NO_BOOK_RECORD;
+         move = readLittleEndian<std::int32_t>(built.moves, move + 12)) {
+        const Move stored = readLittleEndian<std::uint16_t>(built.moves, move);
+        moves.push_back(formatSquare(getFromSquare(stored)) + formatSquare(getToSquare(stored)) + ' ' +
+                        std::to_string(readLittleEndian<std::uint16_t>(built.moves, move + 2)) + ' ' +
+                        std::to_string(readLittleEndian<std::int16_t>(built.moves, move + 4)));
+        EXPECT_EQ(built.moves.substr(move + 6, 6), std::string(6, '\0'));
+    }
+    return moves;
+}
+
+const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+const std::string afterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
+
+std::string gameText(std::string_view result, std::string_view moves, std::string_view extraTags = "") {
+    return "[Result \"" + std::string(result) + "\"]\n" + std::string(extraTags) + "\n" + std::string(moves) +
+           "\n\n";
+}
+
+TEST(Book, EntersTheMovesOfDecidedGames) {
+    struct Case {
+        std::string name, pgn;
+        std::vector<std::string> start, second, third;
+        std::size_t indexSize, moveSize;
+    };
+    const std::size_t buckets = BOOK_INDEX_BUCKETS * BOOK_RECORD_SIZE;
+    const std::vector<Case> cases = {
+        {"no games", "", {}, {}, {}, buckets, 0},
+        {"white wins", gameText("1-0", "1. e4 e5"), {"e2e4 1 1"}, {"e7e5 1 -1"}, {}, buckets, 32},
+        {"black wins twice",
+         gameText("0-1", "1. e4 e5") + gameText("0-1", "1. e4 e5"),
+         {"e2e4 2 -2"},
+         {"e7e5 2 2"},
+         {},
+         buckets,
+         32},
+        {"a draw",
+         gameText("1/2-1/2", "1. e4 e5 2. Nf3"),
+         {"e2e4 1 0"},
+         {"e7e5 1 0"},
+         {"g1f3 1 0"},
+         buckets,
+         48},
+        {"moves in order of arrival",
+         gameText("1-0", "1. e4 e5") + gameText("0-1", "1. d4") + gameText("1-0", "1. e4 c5"),
+         {"e2e4 2 2", "d2d4 1 -1"},
+         {"e7e5 1 -1", "c7c5 1 -1"},
+         {},
+         buckets,
+         64},
+        {"undecided and set up games are left out",
+         gameText("*", "1. e4") + gameText("1-0", "1... e5", "[SetUp \"1\"]\n[FEN \"" + afterE4 + "\"]\n") +
+             gameText("", "1. d4"),
+         {},
+         {},
+         {},
+         buckets,
+         0},
+    };
+    for (const auto& [name, pgn, start, second, third, indexSize, moveSize] : cases) {
+        const BuiltBook built(pgn);
+        ASSERT_TRUE(built.built) << name;
+        EXPECT_EQ(built.index.size(), indexSize) << name;
+        EXPECT_EQ(built.moves.size(), moveSize) << name;
+        EXPECT_EQ(readMoves(built, START_FEN), start) << name;
+        EXPECT_EQ(readMoves(built, afterE4), second) << name;
+        EXPECT_EQ(readMoves(built, afterE4E5), third) << name;
+        EXPECT_FALSE(std::filesystem::exists(built.directory.path / "book.bki.new")) << name;
+    }
+}
+
+TEST(Book, EntersOnlyTheFirstPliesOfTheMainLine) {
+    std::string moves = "1. e4 (1. d4 d5) e5";
+    for (int i = 0; i < 20; ++i) moves += " Nf3 Nf6 Ng1 Ng8";
+    const BuiltBook built(gameText("1-0", moves));
+    ASSERT_TRUE(built.built);
+    // The position after 2... Ng8 differs from the one after 1... e5 by its en-passant square.
+    EXPECT_EQ(built.moves.size(), 7u * BOOK_RECORD_SIZE);
+    EXPECT_EQ(readMoves(built, afterE4E5), (std::vector<std::string>{"g1f3 1 1"}));
+    const std::string knightsBack = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 4 4";
+    EXPECT_EQ(readMoves(built, knightsBack), (std::vector<std::string>{"g1f3 11 11"}));
+}
+
+TEST(Book, ChainsPositionsThatShareABucket) {
+    TemporaryDirectory directory;
+    Book book;
+    book.directory = directory.path;
+    ASSERT_TRUE(initializeBook(book));
+    Position first = positionFrom(START_FEN);
+    Position second = first;
+    first.hashValue = 5;
+    second.hashValue = 5 + BOOK_INDEX_BUCKETS;
+    ASSERT_TRUE(addBookMove(book, first, moveFrom("e2e4"), GameResult::WHITE_WINS));
+    ASSERT_TRUE(addBookMove(book, second, moveFrom("d2d4"), GameResult::WHITE_WINS));
+    ASSERT_EQ(book.index.size(), BOOK_INDEX_BUCKETS + 1u);
+    EXPECT_EQ(book.index[5].nextRecord, BOOK_INDEX_BUCKETS * BOOK_RECORD_SIZE);
+    EXPECT_EQ(book.index[BOOK_INDEX_BUCKETS].hashKey, second.hashValue);
+    EXPECT_EQ(findBookMove(book, second.hashValue, getStoredMove(moveFrom("d2d4"))), BOOK_RECORD_SIZE);
+    EXPECT_EQ(findBookMove(book, first.hashValue, getStoredMove(moveFrom("d2d4"))), std::nullopt);
+    discardBook(book);
+}
+
+TEST(Book, CountsStopAtTheirLimits) {
+    struct Case {
+        std::uint16_t count;
+        std::int16_t score;
+        Color mover;
+        GameResult result;
+        std::uint16_t newCount;
+        std::int16_t newScore;
+    };
+    const std::vector<Case> cases = {
+        {UINT16_MAX, INT16_MAX, WHITE, GameResult::WHITE_WINS, UINT16_MAX, INT16_MAX},
+        {UINT16_MAX, INT16_MIN, WHITE, GameResult::BLACK_WINS, UINT16_MAX, INT16_MIN},
+        {7, INT16_MAX, BLACK, GameResult::WHITE_WINS, 8, INT16_MAX - 1},
+        {7, 3, BLACK, GameResult::BLACK_WINS, 8, 4},
+        {7, 3, BLACK, GameResult::DRAW, 8, 3},
+    };
+    for (const auto& [count, score, mover, result, newCount, newScore] : cases) {
+        BookMoveRecord record{.count = count, .score = score};
+        updateBookMoveStatistics(record, mover, result);
+        EXPECT_EQ(record.count, newCount) << count << ' ' << score;
+        EXPECT_EQ(record.score, newScore) << count << ' ' << score;
+    }
+}
+
+TEST(Book, AFailedBuildLeavesTheOldBook) {
+    TemporaryDirectory directory;
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    const auto bookIsOld = [&] {
+        return readFile(directory.path / BOOK_INDEX_NAME) == "old index" &&
+               readFile(directory.path / BOOK_MOVE_NAME) == "old moves" &&
+               !std::filesystem::exists(directory.path / "book.bki.new") &&
+               !std::filesystem::exists(directory.path / "book.bkm.new");
+    };
+
+    // A collection that cannot be read.
+    Book book;
+    book.directory = directory.path;
+    ASSERT_TRUE(initializeBook(book));
+    EXPECT_FALSE(importBookFile(book, directory.path / "missing.pgn"));
+    discardBook(book);
+    EXPECT_TRUE(bookIsOld());
+
+    // More moves than the offsets can address.
+    writeFile(directory.path / "games.pgn", gameText("1-0", "1. e4 e5 2. Nf3 Nc6"));
+    book.recordLimit = 4;
+    ASSERT_TRUE(initializeBook(book));
+    EXPECT_TRUE(importBookFile(book, directory.path / "games.pgn"));
+    discardBook(book);
+    book.recordLimit = 3;
+    ASSERT_TRUE(initializeBook(book));
+    EXPECT_FALSE(importBookFile(book, directory.path / "games.pgn"));
+    discardBook(book);
+    EXPECT_TRUE(bookIsOld());
+
+    // An index that cannot be replaced: the move file, replaced already, comes back.
+    TemporaryDirectory blocked;
+    writeFile(blocked.path / BOOK_MOVE_NAME, "old moves");
+    std::filesystem::create_directories(blocked.path / BOOK_INDEX_NAME / "in the way");
+    Book stuck;
+    stuck.directory = blocked.path;
+    ASSERT_TRUE(initializeBook(stuck));
+    EXPECT_TRUE(importBookFile(stuck, directory.path / "games.pgn"));
+    EXPECT_FALSE(closeBook(stuck));
+    EXPECT_EQ(readFile(blocked.path / BOOK_MOVE_NAME), "old moves");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(blocked.path), {}), 2);
+
+    // A directory where the new files cannot be made.
+    Book nowhere;
+    nowhere.directory = directory.path / "missing";
+    EXPECT_FALSE(initializeBook(nowhere));
+}
+
+}  // namespace
+}  // namespace ostrelin

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "board/fen.h"
+#include "board/notation.h"
+#include "frontend/pgn/reader.h"
+#include "helpers.h"
+
+namespace ostrelin {
+namespace {
+
+const std::string game1 =
+    "[White \"A\"]\n[Black \"B\"]\n\n1. e4 {a [bracket] in a comment\n\n[Event \"x\"]} e5 1-0";
+const std::string game2 = "[White \"C\"]\n\n1. d4 *";
+const std::string game3 = "[White \"D\"]\n\n1. c4 *";
+
+TEST(PgnReader, FindsEveryGameOfAFile) {
+    struct Case {
+        std::string name, text;
+        std::vector<std::string> games;
+    };
+    const std::vector<Case> cases = {
+        {"one blank line", game1 + "\n\n" + game2 + "\n\n" + game3 + "\n", {game1, game2, game3}},
+        {"three blank lines", game1 + "\n\n\n\n" + game2 + "\n \n\n" + game3, {game1, game2, game3}},
+        {"carriage returns",
+         "[White \"A\"]\r\n\r\n1. e4 *\r\n\r\n" + game2,
+         {"[White \"A\"]\r\n\r\n1. e4 *", game2}},
+        {"no blank line", game2 + "\n" + game3 + "\n\n", {game2 + "\n" + game3}},
+        {"empty", "", {}},
+    };
+    for (const auto& [name, text, games] : cases) {
+        TemporaryDirectory directory;
+        writeFile(directory.path / "games.pgn", text);
+        PgnFile pgnFile;
+        ASSERT_TRUE(openPgnFile(pgnFile, directory.path / "games.pgn")) << name;
+        EXPECT_EQ(pgnFile.numberOfGames, static_cast<int>(games.size())) << name;
+        for (int i = 1; i <= pgnFile.numberOfGames && i <= static_cast<int>(games.size()); ++i)
+            EXPECT_EQ(readGameText(pgnFile, i), games[i - 1]) << name << ", game " << i;
+        EXPECT_EQ(readGameText(pgnFile, pgnFile.numberOfGames + 1), std::nullopt) << name;
+        EXPECT_EQ(readGameText(pgnFile, 0), std::nullopt) << name;
+    }
+}
+
+TEST(PgnReader, RefusesWhatItCannotRead) {
+    TemporaryDirectory directory;
+    PgnFile pgnFile;
+    EXPECT_FALSE(openPgnFile(pgnFile, directory.path / "missing.pgn"));
+    EXPECT_FALSE(openPgnFile(pgnFile, directory.path));
+}
+
+TEST(PgnReader, GetsTagValuesByTheirWholeName) {
+    const std::string longName(300, 'x');
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"[WhiteElo \"2700\"]\n[White \"Tal\"]", "White", "Tal"},
+        {"[White \"Tal\"]\n[WhiteElo \"2700\"]", "WhiteElo", "2700"},
+        {"[WhiteElo \"2700\"]", "White", ""},
+        {"[White \"Tal\"", "White", ""},
+        {"[White \"Tal \\\"Misha\\\"\"]", "White", "Tal \\\"Misha\\\""},
+        {"[White \"" + longName + "\"]", "White", longName.substr(0, MAX_TAG_LENGTH)},
+    };
+    for (const auto& [text, name, value] : cases) EXPECT_EQ(getTagValue(text, name), value) << text;
+}
+
+struct SanCase {
+    std::string fen, token, move;  // "-" for none
+};
+
+TEST(PgnReader, ReadsMovesInAlgebraicNotation) {
+    const std::string knights = "4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1";
+    const std::string rooks = "4k3/8/8/8/8/5N2/8/R3K2R w KQ - 0 1";
+    const std::string promotion = "8/4P1k1/8/8/8/8/8/4K3 w - - 0 1";
+    const std::vector<SanCase> cases = {
+        {std::string(START_FEN), "e4", "e2e4"},
+        {std::string(START_FEN), "e3!?", "e2e3"},
+        {std::string(START_FEN), "Nf3", "g1f3"},
+        {"4k3/8/8/8/8/8/1N3N2/4K3 w - - 0 1", "Nbd3", "b2d3"},
+        {"4k3/8/8/8/8/8/1N3N2/4K3 w - - 0 1", "Nfd3", "f2d3"},
+        {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", "N1f3", "g1f3"},
+        {knights, "Nd2", "b1d2"},
+        {knights, "Ng1f3", "g1f3"},
+        {knights, "Na1b4", "-"},
+        {rooks, "O-O+", "e1g1"},
+        {rooks, "O-O-O#", "e1c1"},
+        {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "O-O-O", "e8c8"},
+        {promotion, "e8=N", "e7e8n"},
+        {promotion, "e8=K", "e7e8q"},
+        {promotion, "e8Q", "e7e8"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "e5d6"},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "Kd8", "e8d8"},
+        {std::string(START_FEN), "Ni9", "-"},
+        {std::string(START_FEN), "e9", "-"},
+        {std::string(START_FEN), "a1", "-"},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "e8", "-"},
+        {std::string(START_FEN), "exd9", "-"},
+        {std::string(START_FEN), "N", "-"},
+        {std::string(START_FEN), "Zf3", "-"},
+    };
+    for (const auto& [fen, token, move] : cases) {
+        const Move read = parseSanMove(token, positionFrom(fen));
+        EXPECT_EQ(read, move == "-" ? NO_MOVE : moveFrom(move)) << fen << ' ' << token;
+    }
+}
+
+// The moves of a line with its variations, each after the move it replaces: "e2-e4 (d2-d4) e7-e5".
+// A second variation of a move hangs from the first one's first move.
+std::string describeLine(const MoveNode* node) {
+    std::string text;
+    for (; node; node = node->nextNode.get()) {
+        text += " " + moveToText(getNodeMove(*node));
+        if (!node->nag.empty()) text += " " + node->nag;
+        if (node->comment) text += " {" + *node->comment + "}";
+        if (const MoveNode* alternative = node->alternativeNode.get()) {
+            EXPECT_EQ(alternative->previousNode, node->previousNode) << text;
+            EXPECT_EQ(alternative->position, node->position) << text;
+            text += " (" + describeLine(alternative).substr(1) + ")";
+        }
+    }
+    return text;
+}
+
+TEST(PgnReader, BuildsTheTreeOfMoves) {
+    struct Case {
+        std::string moveText, tree;
+    };
+    const std::vector<Case> cases = {
+        {"1. e4 c5 (1... e5 2. Nf3) 2. Nf3", " e2-e4 c7-c5 (e7-e5 g1-f3) g1-f3"},
+        {"1. e4 (1. d4) (1. c4) e5", " e2-e4 (d2-d4 (c2-c4)) e7-e5"},
+        {"1. e4 $1 $14 e5", " e2-e4 $1 $14 e7-e5"},
+        {"{before} 1. e4 {after} {again} e5", " e2-e4 {again} e7-e5"},
+        {"1. e4 () e5 ( ) 2. d4", " e2-e4 e7-e5 d2-d4"},
+        {"( 1. e4 e5 ) 2. d4", " e2-e4 e7-e5"},
+        {"1. e4 e5 (1... d5 (1... c5)) 2. Nf3 1-0", " e2-e4 e7-e5 (d7-d5 (c7-c5)) g1-f3"},
+        {"1. e4 {never closed", " e2-e4 {never closed}"},
+        {"1. 0-0 e4 1/2-1/2 *", " e2-e4"},
+    };
+    for (const auto& [moveText, tree] : cases) {
+        PgnGame game;
+        ASSERT_EQ(parseGame("[White \"A\"]\n\n" + moveText, game), std::nullopt) << moveText;
+        EXPECT_EQ(describeLine(game.firstMove.get()), tree) << moveText;
+        EXPECT_EQ(game.lastMove, nullptr) << moveText;
+    }
+}
+
+TEST(PgnReader, NumbersTheMovesItReads) {
+    PgnGame game;
+    ASSERT_EQ(
+        parseGame("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 7\"]\n\n7... Kd7 8. Kd2 Kc6", game),
+        std::nullopt);
+    std::vector<int> numbers;
+    for (const MoveNode* node = game.firstMove.get(); node; node = node->nextNode.get())
+        numbers.push_back(node->position.moveNumber);
+    EXPECT_EQ(numbers, (std::vector<int>{7, 8, 8}));
+}
+
+TEST(PgnReader, StopsAtBadInput) {
+    const std::string deep = std::string("1. e4 ") + [] {
+        std::string text;
+        for (int i = 0; i <= MAX_VARIATION_DEPTH; ++i) text += "(1. d4 ";
+        return text;
+    }();
+    struct Case {
+        std::string moveText, message;
+        bool withMove;
+    };
+    const std::vector<Case> cases = {
+        {"1. e4 e5 2. Ke3", "### Illegal move: Ke3", true},
+        {"1. e4 e5 2. Ni9", "### Illegal move: Ni9", true},
+        {"1. e8", "### Illegal move: e8", true},
+        {"1. e4 (1. e5)", "### Illegal move: e5)", true},
+        {deep, "### Variations nested too deeply", false},
+    };
+    for (const auto& [moveText, message, withMove] : cases) {
+        PgnGame game;
+        const auto error = parseGame("[White \"A\"]\n\n" + moveText, game);
+        ASSERT_NE(error, std::nullopt) << moveText.substr(0, 40);
+        EXPECT_TRUE(error->message.starts_with(message)) << error->message.substr(0, 60);
+        EXPECT_EQ(error->move.has_value(), withMove) << moveText.substr(0, 40);
+    }
+}
+
+TEST(PgnReader, KeepsTagsOfAGameWithoutMoves) {
+    PgnGame game;
+    EXPECT_EQ(parseGame("[White \"A\"]\n[Black \"B\"] 1. e4", game), std::nullopt);
+    EXPECT_EQ(game.tags.white, "A");
+    EXPECT_EQ(game.tags.black, "B");
+    EXPECT_EQ(game.firstMove, nullptr);
+
+    // A start position that is refused leaves the moves unread.
+    EXPECT_EQ(parseGame("[SetUp \"1\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4", game), std::nullopt);
+    EXPECT_EQ(game.firstMove, nullptr);
+    EXPECT_EQ(game.moveText, "1. e4");
+}
+
+}  // namespace
+}  // namespace ostrelin
