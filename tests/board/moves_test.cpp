@@ -3,6 +3,7 @@
 #include "board/attackers.h"
 #include "board/evasions.h"
 #include "board/fen.h"
+#include "board/generators.h"
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/notation.h"
@@ -184,6 +185,38 @@ TEST(Picker, TacticalListHoldsCapturesChecksAndPushesToTheSeventh) {
     Movelist picker;
     initializeTacticalMovePicker(picker, position, noKillers, noHistory, NO_MOVE, false);
     EXPECT_EQ(drain(picker), movesFrom("g1e1 b6b7 g1g5"));
+}
+
+TEST(Movelist, IndexesHistoryByPieceTargetAndMaterial) {
+    const struct {
+        std::string_view fen;
+        const char* move;
+        int index;
+    } cases[] = {
+        {START_FEN, "e2e4", 28 + 20480 + 64 * 7 + 512 * 7},
+        {"rnbqkbnr/pppppppp/8/8/8/8/8/4K3 w kq - 0 1", "e1d2", 11 + 0 + 0 + 512 * 7},
+        {"4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1", "e8f7", 53 + 24576 + 64 * 2 + 0},
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "d1h5", 39 + 4096 + 64 + 0},
+    };
+    for (const auto& [fen, move, index] : cases)
+        EXPECT_EQ(getHistoryIndex(moveFrom(move), positionFrom(fen)), index) << fen << ' ' << move;
+}
+
+TEST(Movelist, ListsSquaresTwoRanksAtATimeFromTheBottom) {
+    std::array<Square, 64> squares{};
+    const struct {
+        Bitboard set;
+        std::vector<Square> listed;
+    } cases[] = {
+        {squareSet(A1, B1, H8), {B1, A1, H8}},
+        {squareSet(B3, A3, H2, C1, E5), {H2, C1, B3, A3, E5}},
+        {0, {}},
+    };
+    for (const auto& [set, listed] : cases) {
+        const int count = getSquareList(set, squares);
+        EXPECT_EQ(std::vector(squares.begin(), squares.begin() + count), listed) << set;
+    }
+    EXPECT_EQ(getSquareList(allSquares, squares), 64);
 }
 
 TEST(Movelist, SortsStablyAndRemovesOneEntry) {

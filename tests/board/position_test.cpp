@@ -137,6 +137,24 @@ TEST(Exchange, WeighsCapturesAndThreats) {
     }
 }
 
+TEST(Exchange, GoesOnFromTheAttackersItIsGiven) {
+    const int P = basicValue[PAWN], R = basicValue[ROOK];
+    const Position position = positionFrom("4k3/8/4p3/3p4/8/8/8/K2R4 w - - 0 1");
+    const Move capture = moveFrom("d1d5");
+    const ByColor<Bitboard> attackers = {squareBit(D1), squareBit(E6)};
+    const struct {
+        ByColor<Bitboard> given;
+        int floor, gain;
+    } cases[] = {
+        {attackers, VALUE_MATED, P - R},
+        {attackers, 0, 0},
+        {{squareBit(D1), 0}, VALUE_MATED, P},  // the defender left out
+    };
+    for (auto [given, floor, gain] : cases)
+        EXPECT_EQ(getStaticExchangeGain(position, capture, given, floor), gain)
+            << given[BLACK] << ' ' << floor;
+}
+
 TEST(Notation, WritesMovesValuesAndTimes) {
     EXPECT_EQ(moveToText(NO_MOVE), "a1-b4");
     EXPECT_EQ(moveToText(NULL_MOVE), "a1-a1");
