@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "board/attackers.h"
 #include "board/evasions.h"
 #include "board/fen.h"
@@ -106,6 +108,56 @@ TEST(Moves, MakingAgreesWithRecomputingAndPredicting) {
         ASSERT_TRUE(setupVariationFromFen(variation, fen));
         walk(variation, 3);
     }
+}
+
+// Changes a few characters of the text, or joins it to the tail of another.
+std::string mutate(std::string text, const std::vector<std::string>& others, std::mt19937& random) {
+    constexpr std::string_view symbols = "KQRBNPkqrbnp12345678/ wb-abcdefgh0369\t+x";
+    const auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % (count + 1)); };
+    for (int change = 0, changes = 1 + static_cast<int>(random() % 3); change < changes; ++change) {
+        const std::size_t at = pick(text.size());
+        switch (random() % 5) {
+            case 0: text.insert(at, 1, symbols[pick(symbols.size() - 1)]); break;
+            case 1: text.erase(at, 1); break;
+            case 2: text.resize(at); break;
+            case 3: {
+                const std::string& other = others[pick(others.size() - 1)];
+                text += other.substr(pick(other.size()));
+                break;
+            }
+            default:
+                if (at < text.size()) text[at] = static_cast<char>(random());
+        }
+    }
+    return text;
+}
+
+TEST(Moves, MutatedTextsAreRefusedOrSafeToPlayFrom) {
+    std::vector<std::string> fens;
+    for (const char* file : {"perft.tsv", "move-order.tsv"})
+        for (const auto& row : readRows(file)) fens.push_back(row[0]);
+    std::mt19937 random(2026);  // fixed, so that a failure comes back
+    int accepted = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = mutate(fens[random() % fens.size()], fens, random);
+        Position raw;
+        (void)readFen(text, raw);  // whatever it holds, the reader stays inside the record
+
+        const auto position = getPlayablePosition(text);
+        Variation variation;
+        ASSERT_EQ(setupVariationFromFen(variation, text), position.has_value()) << text;
+        if (!position) continue;
+        ++accepted;
+        ASSERT_TRUE(variation.singlePosition == *position) << text;
+        for (int ply = 0; ply < 3; ++ply) {
+            walk(variation, 1);
+            Movelist legalMoves;
+            generateLegalMoves(legalMoves, variation.singlePosition);
+            if (legalMoves.numberOfMoves == 0) break;
+            makeMove(variation, legalMoves.moves[random() % legalMoves.numberOfMoves]);
+        }
+    }
+    EXPECT_GT(accepted, 400);  // enough of them stay playable to walk from
 }
 
 TEST(Moves, ExactlyTheGeneratedWordsArePseudoLegal) {
