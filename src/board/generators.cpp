@@ -27,10 +27,12 @@ std::span<const PieceMoveSet> getMoveSets(const Movelist& list) {
 
 // ---- Captures and promotions ----
 
-// The hash move has been offered already.
+// The hash move has been offered already: out of the list that a promotion of its kind went to.
 void removeHashPromotion(Movelist& list) {
-    if (getPromotionPiece(list.hashMove) == QUEEN) return removeMoveFromList(list, list.hashMove);
-
+    if (getPromotionPiece(list.hashMove) == QUEEN) {
+        removeMoveFromList(list, list.hashMove);
+        return;
+    }
     const auto first = list.badCaptures.begin(), last = first + list.numberOfBadCaptures;
     const auto found =
         std::find_if(first, last, [&](Move move) { return movesAreEqual(move, list.hashMove); });
