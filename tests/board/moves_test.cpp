@@ -151,6 +151,13 @@ TEST(Moves, MutatedTextsAreRefusedOrSafeToPlayFrom) {
         ASSERT_TRUE(variation.singlePosition == *position) << text;
         for (int ply = 0; ply < 3; ++ply) {
             walk(variation, 1);
+            const Position& now = variation.singlePosition;
+            for (int qsDepth : {0, -1}) {
+                Movelist picker;
+                initializeQuiescenceMovePicker(picker, now, noHistory, qsDepth, !activeKingIsSafe(now));
+                for (Move move : drain(picker))
+                    ASSERT_TRUE(moveIsPseudoLegal(now, move)) << writeFen(now) << ' ' << moveToText(move);
+            }
             Movelist legalMoves;
             generateLegalMoves(legalMoves, variation.singlePosition);
             if (legalMoves.numberOfMoves == 0) break;
