@@ -44,7 +44,7 @@ Square getLeastValuableAttacker(const Position& position, Bitboard attackers, Co
 }
 
 // What `color` gains by recapturing, or 0 when it cannot or had better not.
-int getStaticExchangeGain(const Position& position, Exchange& exchange, Color color) {
+int getRecaptureGain(const Position& position, Exchange& exchange, Color color) {
     const Bitboard attackers = exchange.attackers & exchange.occupied & position.piecesOfColor[color];
     if (attackers == 0) return 0;
     if (getKind(exchange.victim) == KING) return basicValue[KING];
@@ -52,25 +52,34 @@ int getStaticExchangeGain(const Position& position, Exchange& exchange, Color co
     const Square from = getLeastValuableAttacker(position, attackers, color);
     const bool promotes = getKind(position.piece[from]) == PAWN && testSquare(seventhRank[color], from);
     const int gain = capture(position, exchange, from, promotes ? QUEEN : NO_PIECE);
-    return std::max(gain - getStaticExchangeGain(position, exchange, opponent(color)), 0);
+    return std::max(gain - getRecaptureGain(position, exchange, opponent(color)), 0);
 }
 
 }  // namespace
 
-int seeMove(const Position& position, Move move) {
+int getStaticExchangeGain(const Position& position, Move move, ByColor<Bitboard>& attackers, int floor) {
     const Square target = getToSquare(move);
     if (getKind(position.piece[target]) == KING) return basicValue[KING];
 
+    const Square from = getFromSquare(move);
     Exchange exchange = {target, position.piece[target], position.allPieces,
-                         getDirectAttackers(position, target, WHITE, position.allPieces) |
-                             getDirectAttackers(position, target, BLACK, position.allPieces)};
+                         attackers[WHITE] | attackers[BLACK]};
     if (isEnPassant(position, move)) {
         exchange.victim = PAWN;
         vacate(position, exchange, getEnPassantVictimSquare(move));
     }
-    const int gain = capture(position, exchange, getFromSquare(move), getPromotionPiece(move));
-    const int loss = getStaticExchangeGain(position, exchange, opponent(position.activeColor));
-    return std::max(gain - loss, VALUE_MATED);
+    const int gain = capture(position, exchange, from, getPromotionPiece(move));
+    const int loss = getRecaptureGain(position, exchange, opponent(getColor(position.piece[from])));
+    for (Color color : {WHITE, BLACK})
+        attackers[color] = exchange.attackers & exchange.occupied & position.piecesOfColor[color];
+    return std::max(gain - loss, floor);
+}
+
+int seeMove(const Position& position, Move move) {
+    const Square target = getToSquare(move);
+    ByColor<Bitboard> attackers = {getDirectAttackers(position, target, WHITE, position.allPieces),
+                                   getDirectAttackers(position, target, BLACK, position.allPieces)};
+    return getStaticExchangeGain(position, move, attackers, VALUE_MATED);
 }
 
 }  // namespace ostrelin

@@ -1,5 +1,6 @@
 #include "board/generators.h"
 
+#include <algorithm>
 #include <span>
 
 #include "board/attackers.h"
@@ -26,22 +27,18 @@ std::span<const PieceMoveSet> getMoveSets(const Movelist& list) {
 
 // ---- Captures and promotions ----
 
-void insertCaptures(Movelist& list, const Position& position, Square from, Bitboard targets) {
-    for (Square to : highestFirst(targets)) {
-        const Move move = getPackedMoveFromTo(from, to);
-        insertMoveByValue(list, packMoveValue(move, getCaptureValue(position, move)));
+// The hash move has been offered already: out of the list that a promotion of its kind went to.
+void removeHashPromotion(Movelist& list) {
+    if (getPromotionPiece(list.hashMove) == QUEEN) {
+        removeMoveFromList(list, list.hashMove);
+        return;
     }
-}
-
-void insertPromotions(Movelist& list, Square from, Bitboard targets) {
-    for (Square to : highestFirst(targets)) {
-        for (Piece kind : {QUEEN, ROOK, BISHOP, KNIGHT}) {
-            const Move move =
-                getPackedMoveWithValue(from, to, kind, getCaptureOrderValue(*list.position, to, kind));
-            if (movesAreEqual(move, list.hashMove)) continue;
-            kind == QUEEN ? insertMoveByValue(list, move) : deferMove(list, move);
-        }
-    }
+    const auto first = list.badCaptures.begin(), last = first + list.numberOfBadCaptures;
+    const auto found =
+        std::find_if(first, last, [&](Move move) { return movesAreEqual(move, list.hashMove); });
+    if (found == last) return;
+    std::copy(found + 1, last, found);
+    --list.numberOfBadCaptures;
 }
 
 template <Color us>
@@ -49,10 +46,13 @@ void insertPawnCaptures(Movelist& list, const Position& position) {
     const Bitboard pawns = getPieces(position, PAWN, us);
     const Bitboard capturable = position.piecesOfColor[opponent(us)] | getEnPassantSet(position);
 
-    for (Square from : highestFirst(pawns & seventhRank[us]))
-        insertPromotions(
-            list, from,
-            (getPawnCaptures(us, from) & capturable) | getPawnAdvances(us, from, position.allPieces));
+    for (Square from : highestFirst(pawns & seventhRank[us])) {
+        const Bitboard targets =
+            (getPawnCaptures(us, from) & capturable) | getPawnAdvances(us, from, position.allPieces);
+        if (targets == 0) continue;
+        insertPromotions(list, from, targets);
+        if (getFromSquare(list.hashMove) == from) removeHashPromotion(list);
+    }
 
     for (Square from : highestFirst(pawns & ~seventhRank[us] & getPawnAttacks<opponent(us)>(capturable)))
         insertCaptures(list, position, from,
@@ -128,6 +128,29 @@ Bitboard getCheckingCastlings(const Position& position, Square king, Bitboard ta
 }
 
 }  // namespace
+
+void insertCaptures(Movelist& list, const Position& position, Square from, Bitboard targets) {
+    for (Square to : highestFirst(targets)) {
+        const Move move = getPackedMoveFromTo(from, to);
+        insertMoveByValue(list, packMoveValue(move, getCaptureValue(position, move)));
+    }
+}
+
+void insertPromotions(Movelist& list, Square from, Bitboard targets) {
+    for (Square to : highestFirst(targets)) {
+        for (Piece kind : {QUEEN, ROOK, BISHOP, KNIGHT}) {
+            const Move move =
+                getPackedMoveWithValue(from, to, kind, getCaptureOrderValue(*list.position, to, kind));
+            kind == QUEEN ? insertMoveByValue(list, move) : deferMove(list, move);
+        }
+    }
+}
+
+int getSquareList(Bitboard set, std::array<Square, 64>& squares) {
+    int count = 0;
+    forEachInListOrder(set, [&](Square square) { squares[count++] = square; });
+    return count;
+}
 
 void generateCaptures(Movelist& list) {
     list.position->activeColor == WHITE ? generateCaptures<WHITE, true>(list)

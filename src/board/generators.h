@@ -21,4 +21,15 @@ void generateChecks(Movelist& list, bool withCaptures);
 
 void generateSeventhRankPushes(Movelist& list);
 
+// The captures of the man on `from`, each placed by its value in the main list.
+void insertCaptures(Movelist& list, const Position& position, Square from, Bitboard targets);
+
+// The four promotions of the pawn on `from` onto each target: the queen's by value in the main list,
+// the others after the deferred moves.
+void insertPromotions(Movelist& list, Square from, Bitboard targets);
+
+// The squares of the set as the quiet moves visit their targets: the four groups of two ranks from rank 1
+// up, and within each group from the highest square down. Returns their number.
+int getSquareList(Bitboard set, std::array<Square, 64>& squares);
+
 }  // namespace ostrelin

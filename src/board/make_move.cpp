@@ -170,11 +170,20 @@ void revertMove(Position& position, const PlyInfo& plyInfo) {
 
 }  // namespace
 
+template <Color us>
 bool makeMoveFast(Variation& variation, Move move) {
     PlyInfo& plyInfo = variation.plyInfo[variation.ply++];
     plyInfo.currentMove = move;
     if (!isNullMove(move)) plyInfo.captured = getVictim(variation.singlePosition, move);
-    return applyMove(variation.singlePosition, move);
+    return applyMove<us>(variation.singlePosition, move);
+}
+
+template bool makeMoveFast<WHITE>(Variation& variation, Move move);
+template bool makeMoveFast<BLACK>(Variation& variation, Move move);
+
+bool makeMoveFast(Variation& variation, Move move) {
+    return variation.singlePosition.activeColor == WHITE ? makeMoveFast<WHITE>(variation, move)
+                                                         : makeMoveFast<BLACK>(variation, move);
 }
 
 bool makeMove(Variation& variation, Move move) {

@@ -22,6 +22,10 @@ inline void initializePlyInfo(Variation& variation) {
 
 bool makeMoveFast(Variation& variation, Move move);
 
+// The same for a side to move that the caller knows.
+template <Color us>
+bool makeMoveFast(Variation& variation, Move move);
+
 // Needs no initializePlyInfo() before it.
 bool makeMove(Variation& variation, Move move);
 

@@ -13,8 +13,18 @@ constexpr int MAX_MOVES = 9 * 27 + 2 * (14 + 13 + 8) + 8;
 
 using HistoryTable = std::array<std::uint16_t, 12 * 4096>;
 
+// Each piece has a block of 4096 entries: white king, queen, rook, bishop, knight and pawn in blocks 0 to 5,
+// black in blocks 6 to 11.
+// clang-format off
+constexpr ByPiece<int> historyPieceOffsets = {
+    0, 0, 0, 0,
+    //   K      k      R      r      N      n      B      b      P      p      Q      q
+         0, 24576,  8192, 32768, 16384, 40960, 12288, 36864, 20480, 45056,  4096, 28672,
+};
+// clang-format on
+
 constexpr int historyPieceOffset(Piece piece) {
-    return 4096 * (piece - KING);
+    return historyPieceOffsets[piece];
 }
 
 // A move's record depends on the piece, its target, and how many officers each side has left.

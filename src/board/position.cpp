@@ -1,5 +1,8 @@
 #include "board/position.h"
 
+#include <algorithm>
+
+#include "board/attacks.h"
 #include "board/piece_values.h"
 #include "board/zobrist.h"
 
@@ -17,13 +20,35 @@ CastlingRights getPossibleCastlings(const Position& position, Color color) {
     return rights & castlingsOfColor[color];
 }
 
+// A check along a line through the square that the pawn passed was there before its double step, when
+// the other side was to move, so no game leads to it. Taking in passing would block it.
+bool isCheckedThrough(const Position& position, Square passed) {
+    const auto king = std::ranges::find(position.piece, getPiece(KING, position.activeColor));
+    if (king == position.piece.end()) return false;
+    const Square kingSquare = static_cast<Square>(king - position.piece.begin());
+    const Bitboard beyond = getSquaresBehind(passed, kingSquare);
+    if (beyond == 0) return false;
+
+    Bitboard occupied = 0;
+    for (Square square : lowestFirst(allSquares))
+        if (position.piece[square] != NO_PIECE) occupied |= squareBit(square);
+    if (getSquaresBetween(kingSquare, passed) & occupied) return false;
+
+    const Bitboard checker = getQueenMoves(passed, occupied) & beyond & occupied;
+    if (checker == 0) return false;
+    const Piece piece = position.piece[getLowestSquare(checker)];
+    const Piece slider = fileDistance(kingSquare, passed) == rankDistance(kingSquare, passed) ? BISHOP : ROOK;
+    return getColor(piece) != position.activeColor && (piece & slider) == slider;
+}
+
 bool doubleStepIsPlausible(const Position& position) {
     const Square passed = position.enPassantSquare;
     const Color mover = opponent(position.activeColor);
     return passed != NO_SQUARE && getRelativeRank(passed, mover) == RANK_3 &&
            position.piece[getSquareAhead(passed, mover)] == getPiece(PAWN, mover) &&
            position.piece[passed] == NO_PIECE &&
-           position.piece[getSquareAhead(passed, position.activeColor)] == NO_PIECE;
+           position.piece[getSquareAhead(passed, position.activeColor)] == NO_PIECE &&
+           !isCheckedThrough(position, passed);
 }
 
 void registerPiece(Position& position, Piece piece, Square square) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "board/attackers.h"
 #include "board/evasions.h"
 #include "board/fen.h"
+#include "board/generators.h"
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/notation.h"
@@ -107,6 +110,63 @@ TEST(Moves, MakingAgreesWithRecomputingAndPredicting) {
     }
 }
 
+// Changes a few characters of the text, or joins it to the tail of another.
+std::string mutate(std::string text, const std::vector<std::string>& others, std::mt19937& random) {
+    constexpr std::string_view symbols = "KQRBNPkqrbnp12345678/ wb-abcdefgh0369\t+x";
+    const auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % (count + 1)); };
+    for (int change = 0, changes = 1 + static_cast<int>(random() % 3); change < changes; ++change) {
+        const std::size_t at = pick(text.size());
+        switch (random() % 5) {
+            case 0: text.insert(at, 1, symbols[pick(symbols.size() - 1)]); break;
+            case 1: text.erase(at, 1); break;
+            case 2: text.resize(at); break;
+            case 3: {
+                const std::string& other = others[pick(others.size() - 1)];
+                text += other.substr(pick(other.size()));
+                break;
+            }
+            default:
+                if (at < text.size()) text[at] = static_cast<char>(random());
+        }
+    }
+    return text;
+}
+
+TEST(Moves, MutatedTextsAreRefusedOrSafeToPlayFrom) {
+    std::vector<std::string> fens;
+    for (const char* file : {"perft.tsv", "move-order.tsv"})
+        for (const auto& row : readRows(file)) fens.push_back(row[0]);
+    std::mt19937 random(2026);  // fixed, so that a failure comes back
+    int accepted = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = mutate(fens[random() % fens.size()], fens, random);
+        Position raw;
+        (void)readFen(text, raw);  // whatever it holds, the reader stays inside the record
+
+        const auto position = getPlayablePosition(text);
+        Variation variation;
+        ASSERT_EQ(setupVariationFromFen(variation, text), position.has_value()) << text;
+        if (!position) continue;
+        ++accepted;
+        ASSERT_TRUE(variation.singlePosition == *position) << text;
+        for (int ply = 0; ply < 3; ++ply) {
+            walk(variation, 1);
+            const Position& now = variation.singlePosition;
+            for (int qsDepth : {0, -1}) {
+                Movelist picker;
+                initializeQuiescenceMovePicker(picker, now, noHistory, qsDepth, !activeKingIsSafe(now));
+                for (Move move : drain(picker))
+                    ASSERT_TRUE(moveIsPseudoLegal(now, move)) << writeFen(now) << ' ' << moveToText(move);
+            }
+            Movelist legalMoves;
+            generateLegalMoves(legalMoves, variation.singlePosition);
+            if (legalMoves.numberOfMoves == 0) break;
+            makeMove(variation, legalMoves.moves[random() % legalMoves.numberOfMoves]);
+        }
+    }
+    EXPECT_GT(accepted, 400);  // enough of them stay playable to walk from
+}
+
 TEST(Moves, ExactlyTheGeneratedWordsArePseudoLegal) {
     for (const auto& row : readRows("move-order.tsv")) {
         const Position position = positionFrom(row[0]);
@@ -184,6 +244,38 @@ TEST(Picker, TacticalListHoldsCapturesChecksAndPushesToTheSeventh) {
     Movelist picker;
     initializeTacticalMovePicker(picker, position, noKillers, noHistory, NO_MOVE, false);
     EXPECT_EQ(drain(picker), movesFrom("g1e1 b6b7 g1g5"));
+}
+
+TEST(Movelist, IndexesHistoryByPieceTargetAndMaterial) {
+    const struct {
+        std::string_view fen;
+        const char* move;
+        int index;
+    } cases[] = {
+        {START_FEN, "e2e4", 28 + 20480 + 64 * 7 + 512 * 7},
+        {"rnbqkbnr/pppppppp/8/8/8/8/8/4K3 w kq - 0 1", "e1d2", 11 + 0 + 0 + 512 * 7},
+        {"4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1", "e8f7", 53 + 24576 + 64 * 2 + 0},
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "d1h5", 39 + 4096 + 64 + 0},
+    };
+    for (const auto& [fen, move, index] : cases)
+        EXPECT_EQ(getHistoryIndex(moveFrom(move), positionFrom(fen)), index) << fen << ' ' << move;
+}
+
+TEST(Movelist, ListsSquaresTwoRanksAtATimeFromTheBottom) {
+    std::array<Square, 64> squares{};
+    const struct {
+        Bitboard set;
+        std::vector<Square> listed;
+    } cases[] = {
+        {squareSet(A1, B1, H8), {B1, A1, H8}},
+        {squareSet(B3, A3, H2, C1, E5), {H2, C1, B3, A3, E5}},
+        {0, {}},
+    };
+    for (const auto& [set, listed] : cases) {
+        const int count = getSquareList(set, squares);
+        EXPECT_EQ(std::vector(squares.begin(), squares.begin() + count), listed) << set;
+    }
+    EXPECT_EQ(getSquareList(allSquares, squares), 64);
 }
 
 TEST(Movelist, SortsStablyAndRemovesOneEntry) {

@@ -27,6 +27,11 @@ TEST(Fen, ReadsAndCompletesWhatItCan) {
         {"4k3/8/8/8/4P3/4n3/8/4K3 b - e3 0 1", "4k3/8/8/8/4P3/4n3/8/4K3 b - - 0 1"},  // target taken
         {"4k3/8/8/8/4P3/8/4N3/4K3 b - e3 0 1", "4k3/8/8/8/4P3/8/4N3/4K3 b - - 0 1"},  // origin taken
         {"4k3/8/8/8/4P3/8/8/4K3 b - e5 0 1", nullptr},
+        // A check through the passed square stood before the double step.
+        {"8/1Q3r2/3K1n1p/8/b2BPp2/8/8/6k1 b - e3 14 35", "8/1Q3r2/3K1n1p/8/b2BPp2/8/8/6k1 b - - 14 35"},
+        {"8/6b1/q3K3/2PpP3/3k4/8/8/8 w - d6 0 1", "8/6b1/q3K3/2PpP3/3k4/8/8/8 w - - 0 1"},
+        {"8/8/8/2k5/3Pp3/8/8/6KR b - d3 0 1", "8/8/8/2k5/3Pp3/8/8/6KR b - d3 0 1"},  // the pawn itself checks
+        {"8/8/8/8/k2Pp2Q/8/8/6K1 b - d3 0 1", "8/8/8/8/k2Pp2Q/8/8/6K1 b - d3 0 1"},  // no check yet
         {"7/8/8/4k3/8/8/8/4K3 w - - 0 1", "8/8/8/4k3/8/8/8/4K3 w - - 0 1"},
         {"8/8/8/4k3/8/8/8/4K3/8 w - - 0 1", nullptr},
         {"pppppppp1/8/8/4k3/8/8/8/4K3 w - - 0 1", nullptr},
@@ -135,6 +140,24 @@ TEST(Exchange, WeighsCapturesAndThreats) {
         EXPECT_EQ(seeMove(position, moveFrom(move)), gain) << fen << ' ' << move;
         EXPECT_TRUE(position == positionFrom(fen)) << fen;
     }
+}
+
+TEST(Exchange, GoesOnFromTheAttackersItIsGiven) {
+    const int P = basicValue[PAWN], R = basicValue[ROOK];
+    const Position position = positionFrom("4k3/8/4p3/3p4/8/8/8/K2R4 w - - 0 1");
+    const Move capture = moveFrom("d1d5");
+    const ByColor<Bitboard> attackers = {squareBit(D1), squareBit(E6)};
+    const struct {
+        ByColor<Bitboard> given;
+        int floor, gain;
+    } cases[] = {
+        {attackers, VALUE_MATED, P - R},
+        {attackers, 0, 0},
+        {{squareBit(D1), 0}, VALUE_MATED, P},  // the defender left out
+    };
+    for (auto [given, floor, gain] : cases)
+        EXPECT_EQ(getStaticExchangeGain(position, capture, given, floor), gain)
+            << given[BLACK] << ' ' << floor;
 }
 
 TEST(Notation, WritesMovesValuesAndTimes) {
