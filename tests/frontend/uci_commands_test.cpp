@@ -158,5 +158,38 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
     EXPECT_EQ(engineState.previousMoveCount, 0);
 }
 
+// The budgets come from the clock of the side to move; the first kind of limit that the line names wins.
+TEST(UciGo, ReadsTheClockOfTheSideToMove) {
+    const struct {
+        std::string_view position, go;
+        SearchTaskType type;
+        Milliseconds target, limit;
+    } cases[] = {
+        // 31st move, 20 to the control: a twentieth of the time is the target, a quarter the limit.
+        {"w KQkq - 0 31", "go wtime 60000 btime 50000 movestogo 20", TASK_BEST_MOVE, 2850, 14250},
+        {"b KQkq - 0 31", "go wtime 60000 btime 50000 movestogo 20", TASK_BEST_MOVE, 2375, 11875},
+        {"b KQkq - 0 1", "go wtime 60000 btime 60000 winc 500 binc 1000", TASK_BEST_MOVE, 3800, 15200},
+        {"w KQkq - 0 1", "go movetime 2000 wtime 10", TASK_BEST_MOVE, 3800, 1900},
+        {"w KQkq - 0 1", "go", TASK_BEST_MOVE, 31, 95},
+        {"w KQkq - 0 1", "go depth 5 wtime 1000", TASK_BEST_MOVE, 0, 0},
+        {"w KQkq - 0 1", "go mate 1 movetime 100", TASK_MATE_SEARCH, 0, 0},
+        {"w KQkq - 0 1", "go nodes 100 mate 1", TASK_BEST_MOVE, 0, 0},
+        {"w KQkq - 0 1", "go infinite wtime 1000", TASK_BEST_MOVE, 0, 0},
+    };
+    const std::string start = "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ";
+    testing::internal::CaptureStdout();
+    for (const auto& [position, go, type, target, limit] : cases) {
+        const std::lock_guard lock(engineState.outputMutex);
+        handlePosition(start + std::string(position));
+        handleGo(go);
+        const SearchTask& task = engineState.searchTask;
+        EXPECT_EQ(task.type, type) << position << ": " << go;
+        EXPECT_EQ(task.settings.targetTime, target) << position << ": " << go;
+        EXPECT_EQ(task.settings.timeLimit, limit) << position << ": " << go;
+        stopSearchAndWait();
+    }
+    testing::internal::GetCapturedStdout();
+}
+
 }  // namespace
 }  // namespace ostrelin
