@@ -105,8 +105,9 @@ void damageOnce(std::string& file, Random& random) {
             break;
         }
         case 8:
-            file.resize(below(random, 2) == 0 ? below(random, file.size())
-                                              : file.size() - below(random, 17) - 1);
+            file.resize(below(random, 2) == 0
+                            ? below(random, file.size())
+                            : file.size() - std::min<std::size_t>(file.size(), 1 + below(random, 17)));
             break;
         default:
             file.append(1 + below(random, 9000), static_cast<char>(below(random, 2) == 0 ? 0 : random()));
