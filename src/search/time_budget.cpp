@@ -19,14 +19,14 @@ Milliseconds withSafetyMargin(Milliseconds time) {
 }  // namespace
 
 Milliseconds getTargetTime(const PlayerClock& clock) {
-    if (clock.timeLeft == FIXED_TIME_PER_MOVE) return 2 * clock.increment;
+    if (isFixedTimePerMove(clock.timeLeft)) return 2 * clock.increment;
     if (clock.movesToGo > 0) return clock.timeLeft / std::max<std::int64_t>(getMovesToControl(clock), 2);
     return clock.increment > 0 ? clock.increment + clock.timeLeft / 20 : clock.timeLeft / 30;
 }
 
 Milliseconds getMaximumTime(const PlayerClock& clock) {
     const Milliseconds left = clock.timeLeft;
-    if (left == FIXED_TIME_PER_MOVE) return clock.increment;
+    if (isFixedTimePerMove(left)) return clock.increment;
     if (clock.movesToGo > 0) return 5 * left / std::max<std::int64_t>(getMovesToControl(clock), 10);
 
     // The increment comes only after the move, so it cannot be spent beyond what the clock shows.

@@ -6,8 +6,13 @@
 
 namespace ostrelin {
 
-// In place of the time left: every move gets the time that `increment` holds.
+// In place of the time left: every move gets the time that `increment` holds. Any negative time left
+// means the same, so "go wtime -5 winc 300" is a fixed move time too.
 constexpr Milliseconds FIXED_TIME_PER_MOVE = -1;
+
+constexpr bool isFixedTimePerMove(Milliseconds timeLeft) {
+    return timeLeft < 0;
+}
 
 struct PlayerClock {
     std::int64_t movesToGo =

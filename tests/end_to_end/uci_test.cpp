@@ -190,6 +190,21 @@ TEST_P(UciTest, ProbesTheTablesThatAPathListNames) {
     }
 }
 
+// The rook mates in 13 moves, as the tables know; every thread probes them.
+TEST_P(UciTest, ReportsTheMateDistanceOfTheTables) {
+    for (const char* threads : {"1", "4"}) {
+        Process engine = start({"-e", getDataPath("tables/packed").string()});
+        engine.send(std::string("setoption name Number Of Threads value ") + threads);
+        engine.send("position fen 8/2K5/8/8/5k2/8/1R6/8 w - - 0 1");
+        engine.send("go movetime 500");
+        const Lines lines = engine.readUntil("bestmove");
+        ASSERT_GE(lines.size(), 2U);
+        const std::string& last = lines[lines.size() - 2];
+        EXPECT_NE(last.find(" score mate 13 tbhits "), std::string::npos) << threads << ' ' << last;
+        EXPECT_FALSE(last.ends_with(" tbhits 0")) << threads << ' ' << last;
+    }
+}
+
 // 4096 MB do not fit into the 32-bit program; the x86-64 one cannot have 2^31 MB.
 TEST_P(UciTest, KeepsTheOldTableWhenTheNewOneCannotBeHad) {
     Process engine = start();

@@ -158,5 +158,84 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
     EXPECT_EQ(engineState.previousMoveCount, 0);
 }
 
+// What thread 0 reports: the line cut to eight moves, and the reply that the line holds as ponder move.
+TEST(UciReports, WritesTheLineAndTheAnswer) {
+    const std::vector<std::string> line =
+        split("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5", ' ');
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const std::string info = "info depth 5 seldepth 9 time 300 nodes 1000 pv ";
+    const struct {
+        std::string_view fen;
+        int length;         // of the line
+        std::string reply;  // what the line holds after its first move
+        std::string lines;
+    } cases[] = {
+        {start, 12, "e7e5",
+         info + "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 score cp 25 tbhits 0\n" +
+             "bestmove e2e4 ponder e7e5\n"},
+        // A reply left from an earlier iteration is still offered, if it is legal.
+        {start, 1, "e7e5", info + "e2e4 score cp 25 tbhits 0\nbestmove e2e4 ponder e7e5\n"},
+        {start, 1, "e2e4", info + "e2e4 score cp 25 tbhits 0\nbestmove e2e4\n"},
+        {start, 0, "", info + " score cp 25 tbhits 0\nbestmove e2e4\n"},
+        // Without a legal move there is no answer, only the line.
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, "", info + " score cp 25 tbhits 0\n"},
+    };
+    for (const auto& [fen, length, reply, lines] : cases) {
+        auto variation = std::make_unique<SearchVariation>();
+        variation->startPosition = positionFrom(fen);
+        variation->iteration = 5;
+        variation->selDepth = 9;
+        variation->startTime = 1000;
+        variation->timestamp = 1300;
+        variation->nodeCount = 1000;
+        variation->bestMove = packMoveValue(moveFrom("e2e4"), 25);
+        variation->bestValue = 25;
+        for (int ply = 0; ply < static_cast<int>(line.size()); ++ply)
+            variation->pv.moves[ply] = moveFrom(ply == 1 && !reply.empty() ? reply : line[ply]);
+        if (reply.empty()) variation->pv.moves[1] = NO_MOVE;
+        variation->pv.length = length;
+
+        testing::internal::CaptureStdout();
+        engineState.pondering = false;
+        reportSearchEvent(SEARCH_EVENT_FINISHED, *variation);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), lines) << fen << ' ' << length << ' ' << reply;
+        EXPECT_TRUE(engineState.bestmoveSent);
+    }
+    beginNewGame();
+}
+
+// The budgets come from the clock of the side to move; the first kind of limit that the line names wins.
+TEST(UciGo, ReadsTheClockOfTheSideToMove) {
+    const struct {
+        std::string_view position, go;
+        SearchTaskType type;
+        Milliseconds target, limit;
+    } cases[] = {
+        // 31st move, 20 to the control: a twentieth of the time is the target, a quarter the limit.
+        {"w KQkq - 0 31", "go wtime 60000 btime 50000 movestogo 20", TASK_BEST_MOVE, 2850, 14250},
+        {"b KQkq - 0 31", "go wtime 60000 btime 50000 movestogo 20", TASK_BEST_MOVE, 2375, 11875},
+        {"b KQkq - 0 1", "go wtime 60000 btime 60000 winc 500 binc 1000", TASK_BEST_MOVE, 3800, 15200},
+        {"w KQkq - 0 1", "go movetime 2000 wtime 10", TASK_BEST_MOVE, 3800, 1900},
+        {"w KQkq - 0 1", "go", TASK_BEST_MOVE, 31, 95},
+        {"w KQkq - 0 1", "go depth 5 wtime 1000", TASK_BEST_MOVE, 0, 0},
+        {"w KQkq - 0 1", "go mate 1 movetime 100", TASK_MATE_SEARCH, 0, 0},
+        {"w KQkq - 0 1", "go nodes 100 mate 1", TASK_BEST_MOVE, 0, 0},
+        {"w KQkq - 0 1", "go infinite wtime 1000", TASK_BEST_MOVE, 0, 0},
+    };
+    const std::string start = "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ";
+    testing::internal::CaptureStdout();
+    for (const auto& [position, go, type, target, limit] : cases) {
+        const std::lock_guard lock(engineState.outputMutex);
+        handlePosition(start + std::string(position));
+        handleGo(go);
+        const SearchTask& task = engineState.searchTask;
+        EXPECT_EQ(task.type, type) << position << ": " << go;
+        EXPECT_EQ(task.settings.targetTime, target) << position << ": " << go;
+        EXPECT_EQ(task.settings.timeLimit, limit) << position << ": " << go;
+        stopSearchAndWait();
+    }
+    testing::internal::GetCapturedStdout();
+}
+
 }  // namespace
 }  // namespace ostrelin

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "frontend/batch/testsuite.h"
 #include "frontend/pgn/reader.h"
 #include "helpers.h"
+#include "support/io.h"
 
 namespace ostrelin {
 namespace {
@@ -40,6 +43,34 @@ TEST(TestSuite, MatchesSolutionsByMoveAlone) {
     collectSolutions(game, list);
     EXPECT_TRUE(listContainsMove(list, packMoveValue(moveFrom("e7e8q"), -300)));
     EXPECT_FALSE(listContainsMove(list, moveFrom("e7e8n")));
+}
+
+// Mate distances read the same whichever side is to move: values are shown from white's side.
+TEST(TestSuite, ShowsProgressFromWhitesSide) {
+    struct Case {
+        Milliseconds elapsed;
+        int value;
+        Color sideToMove;
+        std::string line;
+    };
+    const Case cases[] = {
+        {3'725'000, 25, WHITE, "3: 01:02:05 1. e4 (0.25) 1,234,567\n"},
+        {999, 29999, WHITE, "3: 00:00:00 1. e4 (#1) 1,234,567\n"},
+        {1000, 29999, BLACK, "3: 00:00:01 1. e4 (-#1) 1,234,567\n"},
+        {0, -29998, BLACK, "3: 00:00:00 1. e4 (#1) 1,234,567\n"},
+        {0, 100, BLACK, "3: 00:00:00 1. e4 (-1.00) 1,234,567\n"},
+    };
+    const TemporaryDirectory directory;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory.path);
+    initializeModuleIo(false);
+    for (const auto& [elapsed, value, sideToMove, line] : cases) {
+        testing::internal::CaptureStdout();
+        printVariationLine(3, elapsed, "1. e4", value, 1'234'567, sideToMove);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line) << value;
+    }
+    initializeModuleIo(true);
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace
