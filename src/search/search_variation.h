@@ -105,9 +105,9 @@ inline int getDrawValue(const SearchVariation& variation) {
 void beginSearch(SearchVariation& variation);
 void finishSearch(SearchVariation& variation);
 
-// The time check comes every 65,536 nodes, tens of milliseconds apart: too seldom for the few
-// milliseconds that a short clock leaves, where a thread that overran its limit by that much every move
-// would lose on time. So the time limit alone is also watched sixteen times as often.
+// The time check comes every 65,536 nodes, tens of milliseconds apart. On a short clock that is more
+// than a move may take, and a search that overran its limit by so much at every move would spend more
+// than the increment and lose on time. So the time limit alone is watched sixteen times as often.
 constexpr std::uint64_t nodesPerClockReading = 4096;
 constexpr std::uint64_t nodesPerTimeCheck = 65536;
 
