@@ -10,6 +10,12 @@ constexpr unsigned timeChecksPerReport = 10;
 
 std::atomic<unsigned> timeCheckCount = 0;
 
+// A ponder search waits to be told, whatever the time.
+bool isPastTimeLimit(const SearchVariation& variation, Milliseconds now) {
+    const Milliseconds limit = variation.settings.timeLimit;
+    return limit != 0 && now - variation.startTime >= limit && !variation.signals.ponderMode;
+}
+
 }  // namespace
 
 // Counting in private and publishing seldom keeps the threads off each other's cache lines.
@@ -33,14 +39,17 @@ void finishSearch(SearchVariation& variation) {
 }
 
 void checkTime(SearchVariation& variation) {
-    const Milliseconds limit = variation.settings.timeLimit;
     variation.timestamp = getTimestamp();
-    if (limit != 0 && variation.timestamp - variation.startTime >= limit && !variation.signals.ponderMode)
-        variation.terminate = true;
+    if (isPastTimeLimit(variation, variation.timestamp)) variation.terminate = true;
 
     publishCounts(variation);
     if (timeCheckCount.fetch_add(1, std::memory_order_relaxed) % timeChecksPerReport == 0)
         sendEvent(variation, SEARCH_EVENT_PROGRESS);
+}
+
+void watchClock(SearchVariation& variation) {
+    if (variation.nodeCount % nodesPerTimeCheck == 0) return checkTime(variation);
+    if (isPastTimeLimit(variation, getTimestamp())) variation.terminate = true;
 }
 
 }  // namespace ostrelin

@@ -105,8 +105,17 @@ inline int getDrawValue(const SearchVariation& variation) {
 void beginSearch(SearchVariation& variation);
 void finishSearch(SearchVariation& variation);
 
+// The time check comes every 65,536 nodes, tens of milliseconds apart. On a short clock that is more
+// than a move may take, and a search that overran its limit by so much at every move would spend more
+// than the increment and lose on time. So the time limit alone is watched sixteen times as often.
+constexpr std::uint64_t nodesPerClockReading = 4096;
+constexpr std::uint64_t nodesPerTimeCheck = 65536;
+
 // Ends the search when its time is up, and now and then reports progress.
 void checkTime(SearchVariation& variation);
+
+// Every nodesPerClockReading nodes: the time check when it is due, else only the time limit.
+void watchClock(SearchVariation& variation);
 
 // Makes the counts of this thread visible to the others.
 void publishCounts(SearchVariation& variation);

@@ -12,11 +12,9 @@ namespace ostrelin {
 // have to prove that they lie above or below a bound, and are searched with less care.
 enum NodeType : bool { NON_PV_NODE, PV_NODE };
 
-constexpr int nodesPerTimeCheck = 65536;
-
 // Counts the node. False when the search must unwind; the values returned from then on mean nothing.
 inline bool enterNode(SearchVariation& variation) {
-    if (++variation.nodeCount % nodesPerTimeCheck == 0) checkTime(variation);
+    if (++variation.nodeCount % nodesPerClockReading == 0) watchClock(variation);
     if (variation.signals.stopRequest && !movesAreEqual(variation.bestMove, NO_MOVE))
         variation.terminate = true;
     return !isStopped(variation);

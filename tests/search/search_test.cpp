@@ -168,6 +168,32 @@ TEST(Search, NodeStoppedDuringTheNullMoveLeavesNothingInTheTable) {
     }
 }
 
+// A short time limit is watched between the time checks proper, which alone publish the counts and
+// stamp the time.
+TEST(Search, WatchesTheTimeLimitBetweenTimeChecks) {
+    struct Case {
+        std::uint64_t nodes;
+        Milliseconds limit;
+        bool pondering;
+        bool stops, checksFully;
+    };
+    const Case cases[] = {
+        {4096, 1, false, true, false},      {4096, 0, false, false, false}, {4096, 1, true, false, false},
+        {8192, 60000, false, false, false}, {65536, 1, false, true, true},  {65536, 0, false, false, true},
+    };
+    for (const auto& [nodes, limit, pondering, stops, checksFully] : cases) {
+        auto variation = std::make_unique<SearchVariation>();
+        variation->hashtable = &mainHashtable;
+        variation->nodeCount = nodes;
+        variation->startTime = getTimestamp() - 1000;
+        variation->settings.timeLimit = limit;
+        variation->signals.ponderMode = pondering;
+        watchClock(*variation);
+        EXPECT_EQ(variation->terminate, stops) << nodes << ' ' << limit << ' ' << pondering;
+        EXPECT_EQ(variation->signals.nodeCount == nodes, checksFully) << nodes << ' ' << limit;
+    }
+}
+
 TEST(MateSearch, FindsEveryShortestMate) {
     for (const auto& row : readRows("mates.tsv")) {
         const auto [length, keys] = searchMates(row[0], std::stoi(row[1]));
