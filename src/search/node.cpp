@@ -97,11 +97,12 @@ MoveKind classifyMove(const Variation& variation, Move move) {
                                getKind(previous.captured) != PAWN};
 }
 
-// Like makeMoveIfLegal(), and starts fetching the child's bucket of the table, which the child reads
-// first of all; the trip to memory then overlaps the work in between.
+// Like makeMoveIfLegal(), and starts fetching what the child reads first: its bucket of the table and
+// its entries in the evaluation's caches. The trips to memory then overlap the work in between.
 bool makeMoveAndPrefetch(SearchVariation& variation, Move move) {
     if (!makeMoveIfLegal(variation, move)) return false;
     prefetchBucket(*variation.hashtable, variation.singlePosition.hashValue);
+    prefetchEvaluationEntries(variation);
     return true;
 }
 
