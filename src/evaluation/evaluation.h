@@ -16,6 +16,16 @@ int initializeModuleEvaluation();
 int evaluate(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
              KingSafetyHashtable& kingTable);
 
+// Starts fetching the entries of both caches that evaluating the position reads first, so that the trips
+// to memory overlap with whatever the caller does before it evaluates.
+inline void prefetchEvaluationEntries(const Position& position, const PawnHashtable& pawnTable,
+                                      const KingSafetyHashtable& kingTable) {
+    __builtin_prefetch(&pawnTable.entries[position.pawnHashValue % PawnHashtable::size]);
+    for (Color color : {WHITE, BLACK})
+        __builtin_prefetch(
+            &kingTable.entries[getKingSafetyHashKey(position, color) & (KingSafetyHashtable::size - 1)]);
+}
+
 // The same blend over the balance alone: no positional term, no cache.
 int getFastEvaluation(const Position& position);
 

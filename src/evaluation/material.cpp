@@ -213,26 +213,40 @@ void initializeMaterialClasses() {
                         encode({queens, rooks, 0, 0, knights, pawns});
 }
 
+namespace {
+
+// How the side with `own` fares against `other`. The colour plays no part, so each pair of keys is
+// worked out once and serves both colours.
+void classifySide(MaterialKey own, MaterialKey other, std::uint8_t& scaleFactor,
+                  std::int32_t& specialEndgame) {
+    SpecialEndgame special = NO_SPECIAL_ENDGAME;
+    const bool canWin = classifyMaterial(own, other, special, false);
+    int scale = canWin ? FULL_SCALE : 0;
+    if (canWin && decode(own).pawns > 0) scale = getScaleWithPawns(own, other);
+    if (canWin && decode(own).pawns == 0) {
+        SpecialEndgame ignored = NO_SPECIAL_ENDGAME;
+        scale = classifyMaterial(own, other, ignored, true) ? getPawnlessScale(own, other) : 1;
+    }
+    scaleFactor = static_cast<std::uint8_t>(scale);
+    specialEndgame = special;
+}
+
+}  // namespace
+
 void buildMaterialTable() {
-    for (MaterialKey white = 0; white < 512; white++) {
+    for (MaterialKey white = 0; white < 512; white++)
         for (MaterialKey black = 0; black < 512; black++) {
             MaterialInfo& info = materialTable[white + 512 * black];
-            for (Color color : {WHITE, BLACK}) {
-                const MaterialKey own = color == WHITE ? white : black;
-                const MaterialKey other = color == WHITE ? black : white;
-                SpecialEndgame special = NO_SPECIAL_ENDGAME;
-                const bool canWin = classifyMaterial(own, other, special, false);
-                int scale = canWin ? FULL_SCALE : 0;
-                if (canWin && decode(own).pawns > 0) scale = getScaleWithPawns(own, other);
-                if (canWin && decode(own).pawns == 0) {
-                    SpecialEndgame ignored = NO_SPECIAL_ENDGAME;
-                    scale = classifyMaterial(own, other, ignored, true) ? getPawnlessScale(own, other) : 1;
-                }
-                info.scaleFactor[color] = static_cast<std::uint8_t>(scale);
-                info.specialEndgame[color] = special;
-            }
+            classifySide(white, black, info.scaleFactor[WHITE], info.specialEndgame[WHITE]);
         }
-    }
+    // Black against white is white against black with the keys swapped.
+    for (MaterialKey white = 0; white < 512; white++)
+        for (MaterialKey black = 0; black < 512; black++) {
+            MaterialInfo& info = materialTable[white + 512 * black];
+            const MaterialInfo& mirror = materialTable[black + 512 * white];
+            info.scaleFactor[BLACK] = mirror.scaleFactor[WHITE];
+            info.specialEndgame[BLACK] = mirror.specialEndgame[WHITE];
+        }
 }
 
 int getMaterialSignature(const Position& position) {

@@ -513,24 +513,28 @@ int getKingPawnDistance(Square square, Color color, Square pawn) {
     return ahead ? distance(square, pawn) : fileDistance(square, pawn);
 }
 
+namespace {
+
+// Kind by kind rather than square by square: each loop then calls one term, which the processor
+// predicts far better. The terms only add to the record, so the order is free.
+template <Color us>
+void evaluatePiecesOf(const Position& position, EvalInfo& evalInfo) {
+    for (Square square : highestFirst(getPieces(position, ROOK, us)))
+        evaluateRook<us>(position, evalInfo, square);
+    for (Square square : highestFirst(getPieces(position, BISHOP, us)))
+        evaluateBishop<us>(position, evalInfo, square);
+    for (Square square : highestFirst(getPieces(position, KNIGHT, us)))
+        evaluateKnight<us>(position, evalInfo, square);
+    for (Square square : highestFirst(getPieces(position, QUEEN, us)))
+        evaluateQueen<us>(position, evalInfo, square);
+    if (hasPieceType(position, getPiece(BISHOP, us))) evaluateTrappedBishops<us>(position, evalInfo);
+}
+
+}  // namespace
+
 void evaluatePieces(const Position& position, EvalInfo& evalInfo) {
-    const Bitboard officers = getOfficers(position, WHITE) | getOfficers(position, BLACK);
-    for (Square square : highestFirst(officers)) {
-        const Piece piece = position.piece[square];
-        switch (piece) {
-            case WHITE_ROOK: evaluateRook<WHITE>(position, evalInfo, square); break;
-            case BLACK_ROOK: evaluateRook<BLACK>(position, evalInfo, square); break;
-            case WHITE_BISHOP: evaluateBishop<WHITE>(position, evalInfo, square); break;
-            case BLACK_BISHOP: evaluateBishop<BLACK>(position, evalInfo, square); break;
-            case WHITE_KNIGHT: evaluateKnight<WHITE>(position, evalInfo, square); break;
-            case BLACK_KNIGHT: evaluateKnight<BLACK>(position, evalInfo, square); break;
-            case WHITE_QUEEN: evaluateQueen<WHITE>(position, evalInfo, square); break;
-            case BLACK_QUEEN: evaluateQueen<BLACK>(position, evalInfo, square); break;
-            default: break;
-        }
-    }
-    if (hasPieceType(position, WHITE_BISHOP)) evaluateTrappedBishops<WHITE>(position, evalInfo);
-    if (hasPieceType(position, BLACK_BISHOP)) evaluateTrappedBishops<BLACK>(position, evalInfo);
+    evaluatePiecesOf<WHITE>(position, evalInfo);
+    evaluatePiecesOf<BLACK>(position, evalInfo);
 }
 
 }  // namespace ostrelin

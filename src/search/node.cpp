@@ -97,6 +97,15 @@ MoveKind classifyMove(const Variation& variation, Move move) {
                                getKind(previous.captured) != PAWN};
 }
 
+// Like makeMoveIfLegal(), and starts fetching what the child reads first: its bucket of the table and
+// its entries in the evaluation's caches. The trips to memory then overlap the work in between.
+bool makeMoveAndPrefetch(SearchVariation& variation, Move move) {
+    if (!makeMoveIfLegal(variation, move)) return false;
+    prefetchBucket(*variation.hashtable, variation.singlePosition.hashValue);
+    prefetchEvaluationEntries(variation);
+    return true;
+}
+
 // ---- What is known without searching ----
 
 bool isDrawByRule(const Variation& variation) {
@@ -218,7 +227,7 @@ int searchFullWidth(SearchVariation& variation, int alpha, int beta, int depth, 
     initializePlyInfo(variation);
     int best = VALUE_MATED;
     for (Move move; (move = getNextMove(picker)) != NO_MOVE;) {
-        if (!makeMoveIfLegal(variation, move)) continue;
+        if (!makeMoveAndPrefetch(variation, move)) continue;
         const int childDepth = isInCheck(variation) ? depth : depth - ONE_PLY;
         const int value = -searchNode<NON_PV_NODE>(variation, -beta, -alpha, childDepth, false, childLine);
         unmakeMove(variation);
@@ -238,6 +247,7 @@ int searchFullWidth(SearchVariation& variation, int alpha, int beta, int depth, 
 int searchAfterPassing(SearchVariation& variation, Node& node) {
     variation.plyInfo[variation.ply].currentMoveIsCheck = false;
     makeMoveFast(variation, NULL_MOVE);
+    prefetchBucket(*variation.hashtable, variation.singlePosition.hashValue);
     const int value = -searchNode<NON_PV_NODE>(variation, -node.beta, -node.beta + 1,
                                                node.depth - nullMoveReduction, false, node.childLine);
     unmakeMove(variation);
@@ -400,7 +410,7 @@ void searchMoves(SearchVariation& variation, Node& node) {
     for (Move move; (move = getNextMove(picker)) != NO_MOVE;) {
         const MoveKind kind = classifyMove(variation, move);
         if (isPrunedByHistory<type>(variation, node, kind, move)) continue;
-        if (!makeMoveIfLegal(variation, move)) continue;
+        if (!makeMoveAndPrefetch(variation, move)) continue;
         const int value = searchMove<type>(variation, node, picker, kind, move);
         unmakeMove(variation);
         ++node.movesSearched;

@@ -73,6 +73,7 @@ int searchQuiescence(SearchVariation& variation, int alpha, int beta, int qsDept
         }
 
         if (!makeMoveIfLegal(variation, move)) continue;
+        prefetchEvaluationEntries(variation);
         const int value = -searchQuiescence<type>(variation, -beta, -alpha, childQsDepth, childLine);
         unmakeMove(variation);
         if (isStopped(variation)) return 0;

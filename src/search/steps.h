@@ -50,6 +50,12 @@ inline bool makeMoveIfLegal(Variation& variation, Move move) {
     return true;
 }
 
+// The child position reads the evaluation's caches soon after it is entered.
+inline void prefetchEvaluationEntries(const SearchVariation& variation) {
+    const ThreadTables& tables = *variation.tables;
+    prefetchEvaluationEntries(variation.singlePosition, tables.pawnHashtable, tables.kingSafetyHashtable);
+}
+
 inline void updateLine(const SearchVariation& variation, PrincipalVariation& line, Move move,
                        const PrincipalVariation& childLine) {
     if (isReporting(variation)) appendPrincipalVariation(childLine, line, move);
