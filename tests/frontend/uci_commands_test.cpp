@@ -25,6 +25,23 @@ TEST(UciReports, WritesScores) {
     for (const auto& [value, text] : cases) EXPECT_EQ(formatUciScore(value), text) << value;
 }
 
+// Threads that fill one empty entry at once both count it, yet the table is never more than full.
+TEST(UciReports, ShowsTheTableAtMostFull) {
+    Hashtable table;
+    table.tableSize = 1000;
+    for (const auto& [used, shown] : {std::pair{250, " hashfull 250 "}, {1500, " hashfull 1000 "}}) {
+        table.entriesUsed = used;
+        SearchVariation variation;
+        variation.hashtable = &table;
+        variation.startTime = 0;
+        variation.timestamp = 100;
+        testing::internal::CaptureStdout();
+        reportSearchEvent(SEARCH_EVENT_PROGRESS, variation);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_NE(output.find(shown), std::string::npos) << used << ": " << output;
+    }
+}
+
 TEST(UciOptions, SplitsNameAndValue) {
     const struct {
         std::string_view line, name, value;

@@ -57,13 +57,15 @@ void reportCurrentMove(const SearchVariation& variation, Milliseconds elapsed) {
               variation.currentRootMoveNumber);
 }
 
-// The nodes of all threads, the table hits of thread 0 alone.
+// The nodes of all threads, the table hits of thread 0 alone. Threads that fill the same empty entry at
+// once count it twice, so the count can pass the table's size; the protocol knows no more than full.
 void reportStatistics(const SearchVariation& variation, Milliseconds elapsed) {
     const std::uint64_t nodes = getTotalNodeCount();
     const Hashtable& hashtable = *variation.hashtable;
     const double seconds = std::max(static_cast<double>(elapsed) / 1000, 0.001);
-    const double permille =
-        1000.0 * static_cast<double>(hashtable.entriesUsed) / static_cast<double>(hashtable.tableSize);
+    const double permille = std::min(
+        1000.0 * static_cast<double>(hashtable.entriesUsed) / static_cast<double>(hashtable.tableSize),
+        1000.0);
     sendToGui("info time %" PRId64 " nodes %" PRIu64 " nps %.0f hashfull %.0f tbhits %" PRIu64, elapsed,
               nodes, static_cast<double>(nodes) / seconds, permille, variation.tbHits);
 }
