@@ -91,7 +91,7 @@ void handlePosition(std::string_view line) {
 }
 
 void handleGo(std::string_view line) {
-    // Also after a search that has reported its end, since its helpers may still be running.
+    // Also after a search that has reported its end, since its other threads may still be running.
     stopSearchAndWait();
     SearchTask& task = engineState.searchTask;
     if (!setupVariationFromGame(task.variation, engineState.game)) {
