@@ -131,39 +131,6 @@ const std::string problemText =
     "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n"
     "1. Re8# (1. Rd8# $1) *\n";
 
-const std::vector<std::string_view> pgnPieces = {
-    "{",
-    "}",
-    "(",
-    ")",
-    "()",
-    ";",
-    "$",
-    "$99999999999",
-    "!?",
-    "1.",
-    "1...",
-    "1-0",
-    "*",
-    "O-O",
-    "O-O-O",
-    "e8=Q",
-    "bxa8=B",
-    "i9",
-    "Nj9",
-    "Ki0",
-    "N1d7",
-    "[",
-    "]",
-    "\"",
-    "\n\n",
-    "\r\n\r\n",
-    "[#99",
-    "[SetUp \"1\"]",
-    "[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]",
-    std::string_view("\0", 1),
-};
-
 // A long mate problem would run for minutes.
 bool hasLongMateProblem(std::string_view file) {
     for (std::size_t at = file.find("[#"); at != std::string_view::npos; at = file.find("[#", at + 1))
@@ -176,7 +143,7 @@ std::string makePgnFile(Mutator& mutator, const std::vector<std::string>& games)
     std::string file;
     for (std::size_t count = 1 + mutator.below(4); count > 0; --count) {
         const std::string& game = mutator.pick(games);
-        file += (mutator.below(2) == 0 ? mutator.mutate(game, pgnPieces) : game) + "\n\n";
+        file += (mutator.below(2) == 0 ? mutator.mutate(game, pgnDamage) : game) + "\n\n";
     }
     return file;
 }

@@ -22,51 +22,6 @@ const std::vector<std::string> sources = {
     "3. exf6 {en passant} exf6 4. Qh5+ g6 5. Qxg6+ hxg6 *\n",
 };
 
-const std::vector<std::string_view> pieces = {
-    "{",
-    "}",
-    "(",
-    ")",
-    "()",
-    "(( ))",
-    ";",
-    "$",
-    "$1",
-    "!",
-    "?",
-    "1.",
-    "1...",
-    "1-0",
-    "*",
-    "O-O",
-    "O-O-O",
-    "O-",
-    "e8=Q",
-    "a1=R",
-    "bxa8=B",
-    "exd6",
-    "i9",
-    "z0",
-    "Nj9",
-    "Ki0",
-    "Bxi1",
-    "N1d7",
-    "Ng1f3",
-    "Qxf7#",
-    "[",
-    "]",
-    "\"",
-    "[FEN \"",
-    "\n\n",
-    "\r\n\r\n",
-    "\xff",
-    "%s%n",
-    "9999999999999999999999",
-    "[SetUp \"1\"]",
-    "[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]",
-    std::string_view("\0", 1),
-};
-
 // Every move of the tree is legal where it stands, and each node keeps the position that its
 // predecessor's move leads to; an alternative starts from the position of the move it replaces.
 void checkTree(const MoveNode* node, const std::string& text) {
@@ -89,7 +44,7 @@ TEST(MutatedPgnText, IsRefusedOrReadIntoASoundTree) {
     Mutator mutator(1202);
     int accepted = 0;
     for (int round = 0; round < 4000; ++round) {
-        std::string text = mutator.mutate(mutator.pick(sources), pieces);
+        std::string text = mutator.mutate(mutator.pick(sources), pgnDamage);
         if (round % 500 == 0) text.insert(mutator.below(text.size()), std::string(1500, '('));
         PgnGame game;
         if (parseGame(text, game)) continue;
