@@ -73,7 +73,6 @@ void prepareEvalInfo(const Position& position, EvalInfo& info) {
 
 int initializeModuleEvaluation() {
     initializeEvaluationMasks();
-    initializePieceSquareTables();
     initializeMaterialClasses();
     buildMaterialTable();
     return 0;
