@@ -34,9 +34,8 @@ TEST(UciReports, ShowsTheTableAtMostFull) {
     for (const auto& [used, shown] : {std::pair{250, " hashfull 250 "}, {1500, " hashfull 1000 "}}) {
         table.entriesUsed = used;
         SearchVariation variation;
+        variation.startPosition = positionFrom(START_FEN);
         variation.hashtable = &table;
-        variation.startTime = 0;
-        variation.timestamp = 100;
         testing::internal::CaptureStdout();
         reportSearchEvent(SEARCH_EVENT_PROGRESS, variation);
         const std::string output = testing::internal::GetCapturedStdout();
