@@ -23,10 +23,10 @@ constexpr Root roots[] = {
     {START_FEN},
     {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"},
     {"r2q1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2Q1RK1 w - - 0 10"},
-    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", true, false},  // mate in one
+    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", true, false},   // mate in one
     {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", false, false},  // mated
-    {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false, false},       // stalemate
-    {"8/8/8/8/8/8/8/8 w - - 0 1", false, false},            // refused: no kings
+    {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false, false},        // stalemate
+    {"8/8/8/8/8/8/8/8 w - - 0 1", false, false},             // refused: no kings
 };
 constexpr const Root& mateInOne = roots[3];
 
@@ -77,9 +77,7 @@ private:
 
     // The answer to come, checked against the position searched; none, for "0000", where there is no
     // legal move or the text is refused.
-    void expectAnswer() {
-        answers.push_back(root->hasMove ? getPlayablePosition(root->fen) : std::nullopt);
-    }
+    void expectAnswer() { answers.push_back(root->hasMove ? getPlayablePosition(root->fen) : std::nullopt); }
 
     void setRandomOption() {
         const std::string tables = getDataPath("tables/packed").string();
@@ -107,7 +105,8 @@ private:
         } else {
             send("ponderhit");
             if (lastSearched)
-                answers.push_back(lastSearched->hasMove ? getPlayablePosition(lastSearched->fen) : std::nullopt);
+                answers.push_back(lastSearched->hasMove ? getPlayablePosition(lastSearched->fen)
+                                                        : std::nullopt);
         }
     }
 

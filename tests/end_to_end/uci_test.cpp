@@ -48,7 +48,8 @@ void expectShortLines(const Lines& lines) {
         if (first == std::string::npos) continue;
         const std::string moves = line.substr(first + 4);
         EXPECT_LE(std::ranges::count(moves, ' '), 7) << line;
-        for (const std::string& move : split(moves, ' ')) EXPECT_TRUE(move.size() == 4 || move.size() == 5) << line;
+        for (const std::string& move : split(moves, ' '))
+            EXPECT_TRUE(move.size() == 4 || move.size() == 5) << line;
     }
 }
 

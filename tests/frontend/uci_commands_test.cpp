@@ -13,6 +13,7 @@
 namespace ostrelin {
 namespace {
 
+// The last is a side mated already, at a root without a legal move.
 TEST(UciReports, WritesScores) {
     const struct {
         int value;
@@ -21,7 +22,6 @@ TEST(UciReports, WritesScores) {
         {0, "cp 0"},           {35, "cp 35"},       {-120, "cp -120"},   {29500, "cp 29500"},
         {-29500, "cp -29500"}, {29501, "mate 250"}, {29999, "mate 1"},   {29998, "mate 1"},
         {29997, "mate 2"},     {-29998, "mate -1"}, {-29997, "mate -1"}, {-29996, "mate -2"},
-        // Mated already, at a root without a legal move.
         {-30000, "mate 0"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(formatUciScore(value), text) << value;
@@ -191,7 +191,8 @@ TEST(UciReports, WritesTheLineAndTheAnswer) {
         std::string lines;
     } cases[] = {
         {start, 12, "e7e5",
-         info + "cp 25 tbhits 0 pv e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6\n" + "bestmove e2e4 ponder e7e5\n"},
+         info + "cp 25 tbhits 0 pv e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6\n" +
+             "bestmove e2e4 ponder e7e5\n"},
         // A reply left from an earlier iteration is still offered, if it is legal.
         {start, 1, "e7e5", info + "cp 25 tbhits 0 pv e2e4\nbestmove e2e4 ponder e7e5\n"},
         {start, 1, "e2e4", info + "cp 25 tbhits 0 pv e2e4\nbestmove e2e4\n"},

@@ -85,7 +85,8 @@ void startSearch(SearchTask& task, std::string_view line) {
     engineState.pondering = task.settings.ponderMode;
     engineState.bestmoveSent = false;
     engineState.numPvLines = 0;
-    engineState.findings = {.root = task.variation.singlePosition, .searched = true, .startTime = getTimestamp()};
+    engineState.findings = {
+        .root = task.variation.singlePosition, .searched = true, .startTime = getTimestamp()};
     startSearchThreads(task);
 }
 
