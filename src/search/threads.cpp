@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <span>
 #include <utility>
 
@@ -28,6 +29,12 @@ SearchTask* currentSearchTask = nullptr;
 
 // Those of the current or the last search.
 std::span<SearchThread> activeThreads;
+
+// A new game begins with empty tables. Thread 0 empties them, so that the front end can answer at
+// once however large the table is; the other threads wait for it, or their first entries would be
+// wiped under them.
+bool clearTablesFirst = false;
+std::atomic<bool> tablesAreReady = true;
 
 bool isMateTask(const SearchTask& task) {
     return task.type == TASK_MATE_SEARCH || task.type == TASK_SOLVE_MATE;
@@ -57,7 +64,18 @@ void prepareThread(SearchThread& thread, const SearchTask& task, int index) {
     variation.threadIndex = index;
 }
 
+void prepareTables(const SearchVariation& variation) {
+    if (variation.threadIndex == 0) {
+        if (clearTablesFirst) forgetEarlierSearches();
+        tablesAreReady.store(true, std::memory_order_release);
+        tablesAreReady.notify_all();
+    } else {
+        tablesAreReady.wait(false, std::memory_order_acquire);
+    }
+}
+
 void runSearchTask(SearchVariation& variation) {
+    prepareTables(variation);
     SearchTask& task = *currentSearchTask;
     if (isMateTask(task))
         searchForMates(variation, task.foundMoves, task.numberOfMoves);
@@ -98,7 +116,8 @@ void startSearchThreads(SearchTask& task) {
     waitForSearchThreads();
 
     // What a mate search leaves in the table means "no mate" where it says 0, not "draw".
-    if (std::exchange(newGameFlag, isMateTask(task)) && !isMateTask(task)) forgetEarlierSearches();
+    clearTablesFirst = std::exchange(newGameFlag, isMateTask(task)) && !isMateTask(task);
+    tablesAreReady = !clearTablesFirst;
     mainHashtable.entriesUsed = 0;
 
     currentSearchTask = &task;

@@ -23,9 +23,10 @@ constexpr Root roots[] = {
     {START_FEN},
     {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"},
     {"r2q1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2Q1RK1 w - - 0 10"},
-    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", true, false},  // mate in one
-    {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false, false},       // stalemate
-    {"8/8/8/8/8/8/8/8 w - - 0 1", false, false},            // refused: no kings
+    {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", true, false},   // mate in one
+    {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", false, false},  // mated
+    {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false, false},        // stalemate
+    {"8/8/8/8/8/8/8/8 w - - 0 1", false, false},             // refused: no kings
 };
 constexpr const Root& mateInOne = roots[3];
 
@@ -39,8 +40,9 @@ std::size_t countTasks(pid_t process) {
 }
 
 // Sends one episode after another and knows, for each, how many answers and "readyok" lines it must
-// bring. Each episode ends with an option, which waits for any search, and "isready", so that the last
-// "readyok" comes after everything the episode caused.
+// bring. Each episode ends with an option, which waits for any search, then "isready" and "uci", so
+// that "uciok" comes after everything the episode caused. A "stop" that comes after the search has
+// answered by itself is answered with "readyok", so some episodes may bring one more.
 class Session {
 public:
     Session(Process& program, unsigned seed) : engine(program), random(seed) {}
@@ -49,18 +51,17 @@ public:
         if (chance(4)) setRandomOption();
         if (chance(3)) setPosition(roots[pick(std::size(roots))]);
         if (chance(6)) idleNoise();
-        if (!root->endless)
-            searchWithClock();
-        else
-            switch (pick(4)) {
-                case 0: searchWithClock(); break;
-                case 1: searchUntilStopped(); break;
-                case 2: ponder(); break;
-                default: findMate(); break;
-            }
+        switch (pick(4)) {
+            case 0: searchWithClock(); break;
+            case 1: searchUntilStopped(); break;
+            // A refused position answers "go ponder" at once, so nothing would be left to end.
+            case 2: getPlayablePosition(root->fen) ? ponder() : searchWithClock(); break;
+            default: findMate(); break;
+        }
         send("setoption name Threat Limit value 90");
         send("isready");
         ++readyoks;
+        send("uci");
         check();
     }
 
@@ -74,11 +75,9 @@ private:
         sent.push_back(line);
     }
 
-    // The answer to come, checked against the position searched; none for the refused text.
-    void expectAnswer() {
-        if (root->hasMove) answers.push_back(getPlayablePosition(root->fen));
-        if (!getPlayablePosition(root->fen)) answers.push_back(std::nullopt);
-    }
+    // The answer to come, checked against the position searched; none, for "0000", where there is no
+    // legal move or the text is refused.
+    void expectAnswer() { answers.push_back(root->hasMove ? getPlayablePosition(root->fen) : std::nullopt); }
 
     void setRandomOption() {
         const std::string tables = getDataPath("tables/packed").string();
@@ -105,7 +104,9 @@ private:
             ++readyoks;
         } else {
             send("ponderhit");
-            if (lastSearched) answers.push_back(getPlayablePosition(lastSearched->fen));
+            if (lastSearched)
+                answers.push_back(lastSearched->hasMove ? getPlayablePosition(lastSearched->fen)
+                                                        : std::nullopt);
         }
     }
 
@@ -125,7 +126,7 @@ private:
 
     // "ponderhit" without a ponder search answers from the last search that ran.
     void noteSearch() {
-        if (getPlayablePosition(root->fen)) lastSearched = root->hasMove ? root : nullptr;
+        if (getPlayablePosition(root->fen)) lastSearched = root;
     }
 
     void searchWithClock() {
@@ -140,10 +141,12 @@ private:
         if (chance(2) && !answers.empty()) receive("bestmove");
     }
 
+    // Where the search ends by itself, the "stop" may come after its answer.
     void searchUntilStopped() {
         send(chance(2) ? "go infinite" : "go depth 30");
         busyNoise();
         send("stop");
+        if (!root->endless) ++optionalReadyoks;
         expectAnswer();
         noteSearch();
     }
@@ -154,7 +157,8 @@ private:
         busyNoise();
         expectAnswer();
         noteSearch();
-        switch (pick(3)) {
+        // A ponder search that ended by itself keeps its answer for "ponderhit" or "stop".
+        switch (root->endless ? pick(3) : pick(2)) {
             case 0: send("ponderhit"); break;
             case 1: send("stop"); break;
             default:
@@ -169,7 +173,10 @@ private:
         const Root& previous = *root;
         setPosition(mateInOne);
         send("go mate 1");
-        if (chance(2)) send("stop");
+        if (chance(2)) {
+            send("stop");
+            ++optionalReadyoks;
+        }
         expectAnswer();
         noteSearch();
         setPosition(previous);
@@ -181,7 +188,8 @@ private:
     }
 
     void check() {
-        while (std::ranges::count(lines, "readyok") < readyoks) receive("readyok");
+        receive("uciok");
+        const auto readyokCount = std::ranges::count(lines, "readyok");
         std::vector<std::string> moves;
         for (const std::string& line : lines)
             if (line.starts_with("bestmove")) moves.push_back(split(line, ' ').at(1));
@@ -189,6 +197,8 @@ private:
         std::string episode;
         for (const std::string& line : sent) episode += "\n  " + line;
         EXPECT_EQ(moves.size(), answers.size()) << episode;
+        EXPECT_GE(readyokCount, readyoks) << episode;
+        EXPECT_LE(readyokCount, readyoks + optionalReadyoks) << episode;
         for (std::size_t index = 0; index < std::min(moves.size(), answers.size()); ++index) {
             const auto& position = answers[index];
             if (position)
@@ -200,7 +210,7 @@ private:
         answers.clear();
         sent.clear();
         lines.clear();
-        readyoks = 0;
+        readyoks = optionalReadyoks = 0;
     }
 
     Process& engine;
@@ -212,6 +222,7 @@ private:
     Lines lines;                                   // read in this episode
     std::vector<std::optional<Position>> answers;  // by the root each answers for; none for "0000"
     int readyoks = 0;
+    int optionalReadyoks = 0;  // for a "stop" that may come after the answer
 };
 
 using CommandMixTest = ProgramTest;

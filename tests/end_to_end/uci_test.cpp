@@ -1,6 +1,8 @@
 // The engine as a front end sees it: the real programs, driven over pipes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "board/fen.h"
 #include "board/legality.h"
 #include "board/make_move.h"
@@ -31,13 +33,23 @@ struct Answer {
     std::string ponder;  // empty when none is offered
 };
 
-// Reports show at most eight moves of a principal variation.
+// The word after a field's name, or nothing.
+std::string getField(const std::string& line, std::string_view name) {
+    const std::vector<std::string> words = split(line, ' ');
+    const auto field = std::ranges::find(words, name);
+    return field == words.end() || field + 1 == words.end() ? "" : *(field + 1);
+}
+
+// Reports show at most eight moves of a principal variation, and show them last: front ends take all
+// that follows "pv" for moves.
 void expectShortLines(const Lines& lines) {
     for (const std::string& line : lines) {
-        const std::size_t first = line.find(" pv "), last = line.find(" score ");
-        if (first == std::string::npos || last == std::string::npos) continue;
-        const std::string moves = line.substr(first + 4, last - first - 4);
+        const std::size_t first = line.find(" pv ");
+        if (first == std::string::npos) continue;
+        const std::string moves = line.substr(first + 4);
         EXPECT_LE(std::ranges::count(moves, ' '), 7) << line;
+        for (const std::string& move : split(moves, ' '))
+            EXPECT_TRUE(move.size() == 4 || move.size() == 5) << line;
     }
 }
 
@@ -185,7 +197,7 @@ TEST_P(UciTest, ProbesTheTablesThatAPathListNames) {
         engine.send("go movetime 200");
         const Lines lines = engine.readUntil("bestmove");
         ASSERT_GE(lines.size(), 2U);
-        EXPECT_EQ(lines[lines.size() - 2].ends_with(" tbhits 0"), !probes)
+        EXPECT_EQ(getField(lines[lines.size() - 2], "tbhits") == "0", !probes)
             << option << ' ' << lines[lines.size() - 2];
     }
 }
@@ -201,7 +213,7 @@ TEST_P(UciTest, ReportsTheMateDistanceOfTheTables) {
         ASSERT_GE(lines.size(), 2U);
         const std::string& last = lines[lines.size() - 2];
         EXPECT_NE(last.find(" score mate 13 tbhits "), std::string::npos) << threads << ' ' << last;
-        EXPECT_FALSE(last.ends_with(" tbhits 0")) << threads << ' ' << last;
+        EXPECT_NE(getField(last, "tbhits"), "0") << threads << ' ' << last;
     }
 }
 
@@ -220,7 +232,7 @@ TEST_P(UciTest, KeepsTheOldTableWhenTheNewOneCannotBeHad) {
     expectLegalAnswer(readAnswer(engine), position);
 }
 
-// Each search ends by itself, by its clock.
+// Each search ends by itself, by its clock; a depth or a node count beside a clock keeps that clock.
 TEST_P(UciTest, SearchesUnderEveryKindOfClock) {
     const struct {
         std::string_view moves;
@@ -233,6 +245,10 @@ TEST_P(UciTest, SearchesUnderEveryKindOfClock) {
         {"d2d4", "go movetime 150"},
         {"d2d4 d7d5", "go"},
         {"d2d4 d7d5 c2c4", "go wtime 100 btime 100"},
+        {"c2c4", "go depth 60 movetime 150"},
+        {"c2c4 e7e5", "go movetime 150 nodes 100"},
+        {"c2c4 e7e5 b1c3", "go nodes 100 wtime 2000 btime 2000"},
+        {"c2c4 e7e5 b1c3 g8f6", "go depth 60 wtime 2000 btime 2000 winc 10 binc 10"},
     };
     Process engine = start();
     for (const auto& [moves, go] : cases) {
@@ -383,6 +399,102 @@ TEST_P(UciTest, AnswersNoMoveAfterARefusedFen) {
     engine.send("position fen " + std::string(START_FEN));
     engine.send("go movetime 100");
     expectLegalAnswer(readAnswer(engine), startPosition);
+}
+
+// Mate or stalemate at the root: whatever the kind of search, the answer is the null move, once, after
+// a line that scores the mated side "mate 0" and has no "pv".
+TEST_P(UciTest, AnswersTheNullMoveWithoutALegalMove) {
+    const std::string mated = "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1";
+    const std::string stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+    const struct {
+        std::string fen;
+        std::vector<std::string> commands;  // the last one brings the answer
+        std::string score;
+    } cases[] = {
+        {mated, {"go movetime 100"}, "mate 0"},
+        {mated, {"go wtime 1000 btime 1000"}, "mate 0"},
+        {mated, {"go depth 5"}, "mate 0"},
+        {mated, {"go infinite"}, "mate 0"},
+        {mated, {"go mate 3"}, "mate 0"},
+        {mated, {"go ponder wtime 1000 btime 1000", "ponderhit"}, "mate 0"},
+        {mated, {"go ponder wtime 1000 btime 1000", "stop"}, "mate 0"},
+        {stalemate, {"go movetime 100"}, "cp 0"},
+        {stalemate, {"go infinite"}, "cp 0"},
+        {stalemate, {"go mate 2"}, "cp 0"},
+        {stalemate, {"go ponder", "stop"}, "cp 0"},
+    };
+    Process engine = start();
+    for (const auto& [fen, commands, score] : cases) {
+        const std::string trace = fen + " / " + commands.front();
+        engine.send("position fen " + fen);
+        for (const std::string& command : commands) {
+            // A ponder search keeps its answer until told.
+            if (command != commands.back()) {
+                engine.send(command);
+                engine.send("isready");
+                for (const std::string& line : engine.readUntil("readyok"))
+                    EXPECT_FALSE(line.starts_with("bestmove")) << trace;
+                continue;
+            }
+            engine.send(command);
+        }
+        const Lines lines = engine.readUntil("bestmove");
+        ASSERT_GE(lines.size(), 2U) << trace;
+        EXPECT_EQ(lines.back(), "bestmove 0000") << trace;
+        const std::string& report = lines[lines.size() - 2];
+        EXPECT_EQ(report.find(" pv"), std::string::npos) << trace << ": " << report;
+        EXPECT_NE(report.find(" score " + score + " tbhits "), std::string::npos) << trace << ": " << report;
+
+        // Nothing more comes: no second answer.
+        engine.send("isready");
+        for (const std::string& line : engine.readUntil("readyok"))
+            EXPECT_FALSE(line.starts_with("bestmove")) << trace << ": " << line;
+    }
+}
+
+// Milliseconds as the engine reads them, from the same clock.
+long long readClock() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+// The time of a report is that of its writing, not that of the last time check: a line written after
+// the test has seen the search run for a while cannot show less than the test saw, nor more than
+// from "go" to its reading. A mate search makes no time checks at all. "ponderhit" during a search
+// that is not pondering has the loop write a line at once; "stop" has the search write its last.
+TEST_P(UciTest, ShowsTheTimeWhenTheLineIsWritten) {
+    const struct {
+        std::string fen;
+        std::string go;
+        std::string waitFor;  // the search has run for a while when this line comes
+        std::string request;
+    } cases[] = {
+        // The queen mates at once; the search for longer mates goes on for seconds.
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go mate 8", "info depth 9 ",
+         "ponderhit"},
+        {std::string(START_FEN), "go infinite", "info time ", "ponderhit"},
+        {std::string(START_FEN), "go infinite", "info time ", "stop"},
+    };
+    for (const auto& [fen, go, waitFor, request] : cases) {
+        Process engine = start();
+        engine.send("position fen " + fen);
+        const long long beforeGo = readClock();
+        engine.send(go);
+        engine.readUntil("info depth ");  // the search has begun
+        const long long begun = readClock();
+        engine.readUntil(waitFor);
+        const long long sent = readClock();
+        engine.send(request);
+        const Lines lines = engine.readUntil("bestmove");
+        const long long read = readClock();
+        ASSERT_GE(lines.size(), 2U) << go;
+        const std::string& report = lines[lines.size() - 2];
+        const long long shown = std::stoll(getField(report, "time"));
+        EXPECT_GE(shown, sent - begun) << go << ' ' << request << ": " << report;
+        EXPECT_LE(shown, read - beforeGo) << go << ' ' << request << ": " << report;
+        engine.send("quit");
+        EXPECT_EQ(engine.finish().status, 0);
+    }
 }
 
 // A principal-variation line without the two fields that vary from run to run.

@@ -13,6 +13,7 @@
 namespace ostrelin {
 namespace {
 
+// The last is a side mated already, at a root without a legal move.
 TEST(UciReports, WritesScores) {
     const struct {
         int value;
@@ -21,6 +22,7 @@ TEST(UciReports, WritesScores) {
         {0, "cp 0"},           {35, "cp 35"},       {-120, "cp -120"},   {29500, "cp 29500"},
         {-29500, "cp -29500"}, {29501, "mate 250"}, {29999, "mate 1"},   {29998, "mate 1"},
         {29997, "mate 2"},     {-29998, "mate -1"}, {-29997, "mate -1"}, {-29996, "mate -2"},
+        {-30000, "mate 0"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(formatUciScore(value), text) << value;
 }
@@ -32,9 +34,8 @@ TEST(UciReports, ShowsTheTableAtMostFull) {
     for (const auto& [used, shown] : {std::pair{250, " hashfull 250 "}, {1500, " hashfull 1000 "}}) {
         table.entriesUsed = used;
         SearchVariation variation;
+        variation.startPosition = positionFrom(START_FEN);
         variation.hashtable = &table;
-        variation.startTime = 0;
-        variation.timestamp = 100;
         testing::internal::CaptureStdout();
         reportSearchEvent(SEARCH_EVENT_PROGRESS, variation);
         const std::string output = testing::internal::GetCapturedStdout();
@@ -175,12 +176,14 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
     EXPECT_EQ(engineState.previousMoveCount, 0);
 }
 
-// What thread 0 reports: the line cut to eight moves, and the reply that the line holds as ponder move.
+// What thread 0 reports: the line cut to eight moves and written last, and the reply that the line
+// holds as ponder move. Without a legal move at the root the answer is the null move, and the score
+// is that of the root.
 TEST(UciReports, WritesTheLineAndTheAnswer) {
     const std::vector<std::string> line =
         split("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5", ' ');
     const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-    const std::string info = "info depth 5 seldepth 9 time 300 nodes 1000 pv ";
+    const std::string info = "info depth 5 seldepth 9 time 300 nodes 1000 score ";
     const struct {
         std::string_view fen;
         int length;         // of the line
@@ -188,25 +191,26 @@ TEST(UciReports, WritesTheLineAndTheAnswer) {
         std::string lines;
     } cases[] = {
         {start, 12, "e7e5",
-         info + "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 score cp 25 tbhits 0\n" +
+         info + "cp 25 tbhits 0 pv e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6\n" +
              "bestmove e2e4 ponder e7e5\n"},
         // A reply left from an earlier iteration is still offered, if it is legal.
-        {start, 1, "e7e5", info + "e2e4 score cp 25 tbhits 0\nbestmove e2e4 ponder e7e5\n"},
-        {start, 1, "e2e4", info + "e2e4 score cp 25 tbhits 0\nbestmove e2e4\n"},
-        {start, 0, "", info + " score cp 25 tbhits 0\nbestmove e2e4\n"},
-        // Without a legal move there is no answer, only the line.
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, "", info + " score cp 25 tbhits 0\n"},
+        {start, 1, "e7e5", info + "cp 25 tbhits 0 pv e2e4\nbestmove e2e4 ponder e7e5\n"},
+        {start, 1, "e2e4", info + "cp 25 tbhits 0 pv e2e4\nbestmove e2e4\n"},
+        {start, 0, "", info + "cp 25 tbhits 0\nbestmove e2e4\n"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, "", info + "cp 0 tbhits 0\nbestmove 0000\n"},
+        {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 0, "", info + "mate 0 tbhits 0\nbestmove 0000\n"},
     };
     for (const auto& [fen, length, reply, lines] : cases) {
+        const bool hasMove = fen == start;
         auto variation = std::make_unique<SearchVariation>();
         variation->startPosition = positionFrom(fen);
         variation->iteration = 5;
         variation->selDepth = 9;
         variation->startTime = 1000;
-        variation->timestamp = 1300;
+        variation->finishTime = 1300;
         variation->nodeCount = 1000;
-        variation->bestMove = packMoveValue(moveFrom("e2e4"), 25);
-        variation->bestValue = 25;
+        variation->bestMove = hasMove ? packMoveValue(moveFrom("e2e4"), 25) : NO_MOVE;
+        variation->bestValue = hasMove ? 25 : VALUE_MATED;
         for (int ply = 0; ply < static_cast<int>(line.size()); ++ply)
             variation->pv.moves[ply] = moveFrom(ply == 1 && !reply.empty() ? reply : line[ply]);
         if (reply.empty()) variation->pv.moves[1] = NO_MOVE;
@@ -234,9 +238,15 @@ TEST(UciGo, ReadsTheClockOfTheSideToMove) {
         {"b KQkq - 0 1", "go wtime 60000 btime 60000 winc 500 binc 1000", TASK_BEST_MOVE, 3800, 15200},
         {"w KQkq - 0 1", "go movetime 2000 wtime 10", TASK_BEST_MOVE, 3800, 1900},
         {"w KQkq - 0 1", "go", TASK_BEST_MOVE, 31, 95},
-        {"w KQkq - 0 1", "go depth 5 wtime 1000", TASK_BEST_MOVE, 0, 0},
+        // A depth or a node count keeps the time given beside it, but is no limit by itself.
+        {"w KQkq - 0 1", "go depth 5 wtime 1000", TASK_BEST_MOVE, 31, 95},
+        {"b KQkq - 0 1", "go nodes 100 btime 3000 movestogo 1", TASK_BEST_MOVE, 1425, 1425},
+        {"w KQkq - 0 1", "go depth 5 movetime 100 wtime 10", TASK_BEST_MOVE, 190, 95},
+        {"w KQkq - 0 1", "go depth 5 winc 100", TASK_BEST_MOVE, 0, 0},
+        {"w KQkq - 0 1", "go depth 5 infinite", TASK_BEST_MOVE, 0, 0},
         {"w KQkq - 0 1", "go mate 1 movetime 100", TASK_MATE_SEARCH, 0, 0},
         {"w KQkq - 0 1", "go nodes 100 mate 1", TASK_BEST_MOVE, 0, 0},
+        {"w KQkq - 0 1", "go nodes 100 mate 1 movetime 100", TASK_BEST_MOVE, 190, 95},
         {"w KQkq - 0 1", "go infinite wtime 1000", TASK_BEST_MOVE, 0, 0},
     };
     const std::string start = "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ";

@@ -70,8 +70,8 @@ struct Recorder {
             line += (index > 0 ? " " : "") + formatMove(variation.pv.moves[index]);
         reports.push_back("depth " + std::to_string(variation.iteration) + " seldepth " +
                           std::to_string(variation.selDepth) + " nodes " +
-                          std::to_string(variation.nodeCount) + " pv " + line + " score " +
-                          formatScore(variation.bestValue));
+                          std::to_string(variation.nodeCount) + " score " + formatScore(variation.bestValue) +
+                          " pv " + line);
     }
 };
 

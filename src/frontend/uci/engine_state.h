@@ -12,9 +12,11 @@ namespace ostrelin {
 // of a thread that may be running.
 struct SearchFindings {
     Position root;
+    bool searched = false;  // the root is that of a search
     int iteration = 0;
     int selDepth = 0;
-    Milliseconds elapsed = 0;
+    Milliseconds startTime = 0;
+    Milliseconds finishTime = 0;  // 0 while the search runs
     std::uint64_t nodeCount = 0;  // of thread 0 alone
     std::uint64_t tbHits = 0;
     Move bestMove = NO_MOVE;  // with its value

@@ -5,9 +5,11 @@
 #include <optional>
 #include <span>
 
+#include "board/attackers.h"
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "board/picker.h"
 #include "frontend/uci/engine_state.h"
 #include "frontend/uci/words.h"
 #include "support/io.h"
@@ -22,9 +24,11 @@ constexpr Milliseconds currentMoveDelay = 500;
 
 SearchFindings getFindings(const SearchVariation& variation) {
     return {.root = variation.startPosition,
+            .searched = true,
             .iteration = variation.iteration,
             .selDepth = variation.selDepth,
-            .elapsed = variation.timestamp - variation.startTime,
+            .startTime = variation.startTime,
+            .finishTime = variation.finishTime,
             .nodeCount = variation.nodeCount,
             .tbHits = variation.tbHits,
             .bestMove = variation.bestMove,
@@ -42,11 +46,35 @@ std::string formatLine(const PrincipalVariation& line) {
     return text;
 }
 
+// The clock is read when the line is written, since the last time check may lie tens of milliseconds
+// back and a mate search makes none. A search that has ended shows how long it ran.
+Milliseconds getElapsedTime(const SearchFindings& findings) {
+    return (findings.finishTime != 0 ? findings.finishTime : getTimestamp()) - findings.startTime;
+}
+
+// The side to move is mated or stalemated. Before the first search there is no root at all.
+bool rootHasNoMove(const SearchFindings& findings) {
+    if (!findings.searched || moveIsLegal(findings.root, findings.bestMove)) return false;
+    Movelist moves;
+    generateLegalMoves(moves, findings.root);
+    return moves.numberOfMoves == 0;
+}
+
+// A root without a legal move is not searched, so the value is that of the rules.
+int getShownValue(const SearchFindings& findings) {
+    if (!rootHasNoMove(findings)) return findings.bestValue;
+    return activeKingIsSafe(findings.root) ? 0 : VALUE_MATED;
+}
+
+// The moves come last, since front ends take everything after "pv" for moves.
 void reportPrincipalVariation(const SearchFindings& findings, bool forced) {
-    if (!forced && findings.elapsed < principalVariationDelay) return;
-    sendToGui("info depth %d seldepth %d time %" PRId64 " nodes %" PRIu64 " pv %s score %s tbhits %" PRIu64,
-              findings.iteration, findings.selDepth, findings.elapsed, findings.nodeCount,
-              formatLine(findings.pv).c_str(), formatUciScore(findings.bestValue).c_str(), findings.tbHits);
+    const Milliseconds elapsed = getElapsedTime(findings);
+    if (!forced && elapsed < principalVariationDelay) return;
+    const std::string line = formatLine(findings.pv);
+    sendToGui("info depth %d seldepth %d time %" PRId64 " nodes %" PRIu64 " score %s tbhits %" PRIu64 "%s%s",
+              findings.iteration, findings.selDepth, elapsed, findings.nodeCount,
+              formatUciScore(getShownValue(findings)).c_str(), findings.tbHits, line.empty() ? "" : " pv ",
+              line.c_str());
     ++engineState.numPvLines;
 }
 
@@ -91,12 +119,14 @@ void reportSearchEvent(SearchEvent event, const SearchVariation& variation) {
             engineState.searchRunning = engineState.pondering = false;
             break;
         case SEARCH_EVENT_NEW_BEST_MOVE: reportPrincipalVariation(findings, true); break;
-        case SEARCH_EVENT_ROOT_MOVE: reportCurrentMove(variation, findings.elapsed); break;
-        case SEARCH_EVENT_PROGRESS:
-            reportStatistics(variation, findings.elapsed);
-            reportCurrentMove(variation, findings.elapsed);
+        case SEARCH_EVENT_ROOT_MOVE: reportCurrentMove(variation, getElapsedTime(findings)); break;
+        case SEARCH_EVENT_PROGRESS: {
+            const Milliseconds elapsed = getElapsedTime(findings);
+            reportStatistics(variation, elapsed);
+            reportCurrentMove(variation, elapsed);
             if (engineState.numPvLines == 0) reportPrincipalVariation(findings, false);
             break;
+        }
         case SEARCH_EVENT_PV: break;
     }
 }
@@ -105,8 +135,12 @@ void reportBestMove() {
     const SearchFindings& findings = engineState.findings;
     reportPrincipalVariation(findings, true);
     engineState.bestmoveSent = true;
-    // Without a legal move at the root there is nothing to answer.
-    if (!moveIsLegal(findings.root, findings.bestMove)) return;
+    // Without a legal move at the root the answer is the null move, or the front end would wait for one.
+    // Before the first search, or before a search has its first move, there is nothing to answer.
+    if (!moveIsLegal(findings.root, findings.bestMove)) {
+        if (rootHasNoMove(findings)) sendToGui("bestmove 0000");
+        return;
+    }
 
     engineState.searchTask.settings.previousBestValue = getMoveValue(findings.bestMove);
     const std::string answer = formatUciMove(findings.bestMove);
@@ -118,7 +152,8 @@ void reportBestMove() {
 
 std::string formatUciScore(int value) {
     if (std::abs(value) <= VALUE_SHOWN_AS_MATE) return formatText("cp %d", value);
-    return formatText("mate %s%d", value < 0 ? "-" : "", getMovesToMate(value));
+    const int moves = getMovesToMate(value);
+    return formatText("mate %s%d", value < 0 && moves > 0 ? "-" : "", moves);
 }
 
 }  // namespace ostrelin

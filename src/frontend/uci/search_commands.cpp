@@ -34,13 +34,27 @@ int readMoves(PgnGame& game, std::string_view moves) {
     return count;
 }
 
-// The clock of the side to move, or none for a search without a time limit. The first rule that
-// applies wins.
+bool hasDepthOrNodes(std::string_view line) {
+    return findWord(line, "depth") || findWord(line, "nodes");
+}
+
+bool hasClockTimes(std::string_view line) {
+    return findWord(line, "wtime") || findWord(line, "btime");
+}
+
+// The first rule that applies wins. A depth or a node count is not kept to, but a time given beside
+// it is.
+bool hasNoTimeLimit(std::string_view line) {
+    const bool movetime = findWord(line, "movetime").has_value();
+    if (hasDepthOrNodes(line)) return !movetime && !hasClockTimes(line);
+    return findWord(line, "mate") || (!movetime && findWord(line, "infinite"));
+}
+
+// The clock of the side to move, or none for a search without a time limit.
 std::optional<PlayerClock> readClock(std::string_view line, const Position& position) {
-    if (findWord(line, "depth") || findWord(line, "nodes") || findWord(line, "mate")) return std::nullopt;
+    if (hasNoTimeLimit(line)) return std::nullopt;
     if (findWord(line, "movetime"))
         return PlayerClock{.increment = getIntAfter(line, "movetime", 0), .timeLeft = FIXED_TIME_PER_MOVE};
-    if (findWord(line, "infinite")) return std::nullopt;
 
     const bool white = position.activeColor == WHITE;
     const std::int64_t movesPlayed = position.moveNumber - 1;
@@ -55,7 +69,7 @@ std::optional<PlayerClock> readClock(std::string_view line, const Position& posi
 
 // "depth" and "nodes" outrank "mate"; the numbers after them are not read.
 SearchTaskType readTaskType(std::string_view line) {
-    if (findWord(line, "depth") || findWord(line, "nodes")) return TASK_BEST_MOVE;
+    if (hasDepthOrNodes(line)) return TASK_BEST_MOVE;
     return findWord(line, "mate") ? TASK_MATE_SEARCH : TASK_BEST_MOVE;
 }
 
@@ -71,7 +85,8 @@ void startSearch(SearchTask& task, std::string_view line) {
     engineState.pondering = task.settings.ponderMode;
     engineState.bestmoveSent = false;
     engineState.numPvLines = 0;
-    engineState.findings = {.root = task.variation.singlePosition};
+    engineState.findings = {
+        .root = task.variation.singlePosition, .searched = true, .startTime = getTimestamp()};
     startSearchThreads(task);
 }
 
