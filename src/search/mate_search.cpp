@@ -79,9 +79,10 @@ int searchMate(SearchVariation& variation, int alpha, int beta, int depth, Princ
     return best;
 }
 
-// A move is listed once, however many iterations find it.
+// Each iteration lists the moves that mate within its length, so a shorter mate is listed again by
+// every longer iteration. A list that is full takes no more; the search still reports the move.
 void registerMate(SearchVariation& variation, Movelist& foundMoves, Move move) {
-    if (!listContainsMove(foundMoves, move)) addMove(foundMoves, move);
+    if (foundMoves.numberOfMoves < MAX_MOVES) addMove(foundMoves, move);
     variation.bestMove = move;
     sendEvent(variation, SEARCH_EVENT_NEW_BEST_MOVE);
 }

@@ -95,6 +95,19 @@ TEST_P(BatchTest, EvaluationOnlySearchesJustTheMates) {
     EXPECT_TRUE(contains(output, "Not solved: 1 3 \n")) << output;
 }
 
+// Each iteration of the mate search lists the mates within its length, so a mate in 1 asked for as a
+// mate in 2 is found twice, and the problem with one solution is missed.
+TEST_P(BatchTest, MateProblemsCountEveryMateListed) {
+    const std::string smotheredMate =
+        "[SetUp \"1\"]\n[FEN \"6rk/6pp/8/6N1/8/8/8/K7 w - - 0 1\"]\n\n1. Nf7# *\n";
+    writeFile(directory.path / "mates.pgn",
+              "[White \"Mate [#1]\"]\n" + smotheredMate + "\n[White \"Mate [#2]\"]\n" + smotheredMate);
+    const auto [status, output] = start({"-t", "mates.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'mates.pgn': 1/2 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 2 \n")) << output;
+}
+
 TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
     const auto [status, output] = start({"-t", "missing.pgn"}).finish();
     EXPECT_EQ(status, 255) << output;
