@@ -96,15 +96,19 @@ TEST_P(BatchTest, EvaluationOnlySearchesJustTheMates) {
 }
 
 // Each iteration of the mate search lists the mates within its length, so a mate in 1 asked for as a
-// mate in 2 is found twice, and the problem with one solution is missed.
+// mate in 2 is found twice, and the problem with one solution is missed. Within one iteration a mate
+// that takes a piece counts once.
 TEST_P(BatchTest, MateProblemsCountEveryMateListed) {
     const std::string smotheredMate =
         "[SetUp \"1\"]\n[FEN \"6rk/6pp/8/6N1/8/8/8/K7 w - - 0 1\"]\n\n1. Nf7# *\n";
-    writeFile(directory.path / "mates.pgn",
-              "[White \"Mate [#1]\"]\n" + smotheredMate + "\n[White \"Mate [#2]\"]\n" + smotheredMate);
+    const std::string mateByCapture =
+        "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"4Q1q1/8/8/8/p7/8/k7/2K5 w - - 0 1\"]\n\n1. Qxa4# *\n";
+    writeFile(directory.path / "mates.pgn", "[White \"Mate [#1]\"]\n" + smotheredMate +
+                                                "\n[White \"Mate [#2]\"]\n" + smotheredMate + "\n" +
+                                                mateByCapture);
     const auto [status, output] = start({"-t", "mates.pgn"}).finish();
     EXPECT_EQ(status, 0) << output;
-    EXPECT_TRUE(contains(output, "Testsuite 'mates.pgn': 1/2 solved")) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'mates.pgn': 2/3 solved")) << output;
     EXPECT_TRUE(contains(output, "Not solved: 2 \n")) << output;
 }
 

@@ -207,28 +207,32 @@ TEST(MateSearch, TriesUnderPromotionsOnTheLastMove) {
     EXPECT_EQ(searchMates("7k/P5pp/8/8/8/8/8/K7 w - - 0 1", 1), std::pair(1, std::string("a7a8q a7a8r")));
 }
 
-// Every iteration lists the moves that mate within its length: first the mates in 1, then those
-// again among the mates in 2, and so on.
+// Every iteration lists the moves that mate within its length, each once: first the mates in 1, then
+// those again among the mates in 2, and so on. A capture that mates is offered twice at the last
+// attacking move, as a capture and as a check.
 TEST(MateSearch, ListsAShorterMateAgainAtEachLongerIteration) {
-    const auto row = readRows("mates.tsv")[1];
-    ASSERT_EQ(row[1], "1");
-    const std::vector<std::string> mates = split(row[2], ' ');
-    for (const int length : {1, 2, 4}) {
-        const SearchTask& task = runMateSearch(row[0], length);
-        std::vector<std::string> first;
-        for (int index = 0; index < std::min<int>(task.foundMoves.numberOfMoves, mates.size()); ++index)
-            first.push_back(formatMove(task.foundMoves.moves[index]));
-        std::sort(first.begin(), first.end());
-        EXPECT_EQ(first, mates) << length;
-        for (const std::string& mate : mates)
-            EXPECT_EQ(std::count_if(task.foundMoves.begin(), task.foundMoves.end(),
-                                    [&](Move found) {
-                                        return formatMove(found) == mate &&
-                                               getMoveValue(found) == VALUE_MATE - 1;
-                                    }),
-                      length)
-                << mate << ' ' << length;
-    }
+    const auto quietMates = readRows("mates.tsv")[1];
+    ASSERT_EQ(quietMates[1], "1");
+    for (const auto& [fen, listed] :
+         {std::pair(quietMates[0], quietMates[2]),
+          std::pair(std::string("4Q1q1/8/8/8/p7/8/k7/2K5 w - - 0 1"), std::string("e8a4"))})
+        for (const int length : {1, 2, 4}) {
+            const std::vector<std::string> mates = split(listed, ' ');
+            const SearchTask& task = runMateSearch(fen, length);
+            std::vector<std::string> first;
+            for (int index = 0; index < std::min<int>(task.foundMoves.numberOfMoves, mates.size()); ++index)
+                first.push_back(formatMove(task.foundMoves.moves[index]));
+            std::sort(first.begin(), first.end());
+            EXPECT_EQ(first, mates) << fen << ' ' << length;
+            for (const std::string& mate : mates)
+                EXPECT_EQ(std::count_if(task.foundMoves.begin(), task.foundMoves.end(),
+                                        [&](Move found) {
+                                            return formatMove(found) == mate &&
+                                                   getMoveValue(found) == VALUE_MATE - 1;
+                                        }),
+                          length)
+                    << fen << ' ' << mate << ' ' << length;
+        }
 }
 
 // So many mates that the longest search would list more of them than a list holds.
