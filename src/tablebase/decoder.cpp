@@ -165,8 +165,8 @@ DecodeResult setBlockOffsets(DecodeInfo& info, std::span<const std::uint32_t> pa
 
     offset = static_cast<std::int32_t>(headerSize);
     for (int block = 0; block <= count; ++block) {
-        const std::int64_t delta = (block & 8) == 0 ? offset - info.bases[block / 16]
-                                                    : info.bases[block / 16 + 1] - offset;
+        const std::int64_t delta =
+            (block & 8) == 0 ? offset - info.bases[block / 16] : info.bases[block / 16 + 1] - offset;
         if (delta > std::numeric_limits<std::uint16_t>::max()) return BAD_OFFSETS;
         info.deltas[block] = static_cast<std::uint16_t>(delta);
         if (block < count) offset += static_cast<std::int32_t>(packedSizes[block]);

@@ -53,8 +53,8 @@ char getPartCharacter(int part) {
     return static_cast<char>(part < 10 ? '0' + part : 'a' + part - 10);
 }
 
-TablePath getFileName(std::string_view directory, const TablebaseDescriptor& descriptor, Color side,
-                      int part, const FileNameTrial& trial) {
+TablePath getFileName(std::string_view directory, const TablebaseDescriptor& descriptor, Color side, int part,
+                      const FileNameTrial& trial) {
     TablePath name(directory);
     if (!name.empty() && !name.ends_with('/')) name += '/';
     name += descriptor.name;
