@@ -1,5 +1,7 @@
 #include "search/mate_search.h"
 
+#include <algorithm>
+
 #include "board/evasions.h"
 #include "board/picker.h"
 #include "search/root.h"
@@ -79,9 +81,14 @@ int searchMate(SearchVariation& variation, int alpha, int beta, int depth, Princ
     return best;
 }
 
-// A move is listed once, however many iterations find it.
-void registerMate(SearchVariation& variation, Movelist& foundMoves, Move move) {
-    if (!listContainsMove(foundMoves, move)) addMove(foundMoves, move);
+// Each iteration lists the moves that mate within its length, so a shorter mate is listed again by
+// every longer iteration. Within one iteration a move is listed once, though the last attacking move
+// is picked from the captures and again from the checks. A list that is full takes no more; the
+// search still reports the move.
+void registerMate(SearchVariation& variation, Movelist& foundMoves, int iterationStart, Move move) {
+    const bool listed = std::any_of(foundMoves.begin() + iterationStart, foundMoves.end(),
+                                    [move](Move found) { return movesAreEqual(found, move); });
+    if (!listed && foundMoves.numberOfMoves < MAX_MOVES) addMove(foundMoves, move);
     variation.bestMove = move;
     sendEvent(variation, SEARCH_EVENT_NEW_BEST_MOVE);
 }
@@ -90,6 +97,7 @@ void registerMate(SearchVariation& variation, Movelist& foundMoves, Move move) {
 // mating moves of a problem are found.
 void searchMateRoot(SearchVariation& variation, int alpha, int beta, int depth, Movelist& foundMoves) {
     const bool inCheck = !activeKingIsSafe(variation.singlePosition);
+    const int iterationStart = foundMoves.numberOfMoves;
     Movelist picker;
     PrincipalVariation childLine;
     initializeMatePicker(picker, variation, depth, NO_MOVE, inCheck);
@@ -104,7 +112,7 @@ void searchMateRoot(SearchVariation& variation, int alpha, int beta, int depth, 
         variation.bestValue = value;
         setMoveValue(move, value);
         appendPrincipalVariation(childLine, variation.pv, move);
-        if (value > alpha) registerMate(variation, foundMoves, move);
+        if (value > alpha) registerMate(variation, foundMoves, iterationStart, move);
     }
 }
 

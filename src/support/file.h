@@ -14,8 +14,12 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Empty when the file cannot be opened.
+inline File openFile(const char* path, const char* mode) {
+    return File(std::fopen(path, mode));
+}
+
 inline File openFile(const std::string& path, const char* mode) {
-    return File(std::fopen(path.c_str(), mode));
+    return openFile(path.c_str(), mode);
 }
 
 // For writers, who must know whether the last of their data reached the file.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
@@ -33,6 +34,22 @@ LargeArray<T> allocateLargeArray(std::uint64_t count) {
     static_assert(std::is_trivially_destructible_v<T>);
     auto pages = allocatePages(count * sizeof(T));
     return LargeArray<T>(static_cast<T*>(pages.release()), pages.get_deleter());
+}
+
+// The C heap answers a request that it cannot meet with nothing, where `new` would end the program:
+// for memory whose lack the caller reports in its own words.
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+template <typename T>
+using HeapArray = std::unique_ptr<T[], FreeMemory>;
+
+// Zeroed room for `count` elements, for which all bytes zero must be a valid T. Empty when there is none.
+template <typename T>
+HeapArray<T> tryAllocateArray(std::size_t count) {
+    static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_default_constructible_v<T>);
+    return HeapArray<T>(static_cast<T*>(std::calloc(count, sizeof(T))));
 }
 
 }  // namespace ostrelin

@@ -79,10 +79,10 @@ CacheBlock& takeBlock() {
 bool openPart(TablePart& part) {
     if (part.file) return true;
     if (part.fileName.empty()) return false;
-    part.file = openFile(part.fileName, "rb");
+    part.file = openFile(part.fileName.c_str(), "rb");
     if (part.file) return true;
     closeTablebaseFiles();
-    part.file = openFile(part.fileName, "rb");
+    part.file = openFile(part.fileName.c_str(), "rb");
     return static_cast<bool>(part.file);
 }
 

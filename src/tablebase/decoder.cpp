@@ -21,12 +21,13 @@ constexpr DecodeResult BAD_SLOT_COUNT = failure(660, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_FORMAT_WORD = failure(665, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_BLOCK_COUNT = failure(666, DECODE_BROKEN_DATA);
 constexpr DecodeResult NO_HEADER_MEMORY = failure(667, DECODE_OUT_OF_MEMORY);
-constexpr DecodeResult HEADER_PAST_END = failure(668, DECODE_BROKEN_DATA);
 constexpr DecodeResult SHORT_HEADER_REST = failure(671, DECODE_READ_ERROR);
 constexpr DecodeResult BAD_CRC = failure(677, DECODE_BROKEN_DATA);
+constexpr DecodeResult NO_SIZE_MEMORY = failure(689, DECODE_OUT_OF_MEMORY);
 constexpr DecodeResult BAD_OFFSETS = failure(690, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_CODE_LENGTHS = failure(742, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_SYMBOL_TABLE = failure(748, DECODE_BROKEN_DATA);
+constexpr DecodeResult NO_INFO_MEMORY = failure(697, DECODE_OUT_OF_MEMORY);
 
 constexpr DecodeResult NO_BLOCK_MEMORY = failure(802, DECODE_OUT_OF_MEMORY);
 constexpr DecodeResult BLOCK_INIT_FAILED = failure(805, DECODE_BAD_ARGUMENT);
@@ -105,10 +106,6 @@ std::uint32_t takeWideBits(BitReader& reader, int count) {
     return high << 16 | takeBits(reader, 16);
 }
 
-struct FreeMemory {
-    void operator()(void* memory) const { std::free(memory); }
-};
-
 // What the fixed part of the header says about the rest.
 struct HeaderStart {
     std::uint32_t headerSize = 0;
@@ -143,27 +140,36 @@ DecodeResult checkHeaderFitsFile(std::FILE* file, std::uint32_t headerSize) {
     if (std::fseek(file, 0, SEEK_END) != 0) return SHORT_HEADER_REST;
     const long fileSize = std::ftell(file);
     if (fileSize < 0 || std::fseek(file, FIXED_HEADER_SIZE, SEEK_SET) != 0) return SHORT_HEADER_REST;
-    return static_cast<std::uint64_t>(fileSize) < headerSize ? HEADER_PAST_END : 0;
+    // A header longer than its file is one whose rest cannot be read.
+    return static_cast<std::uint64_t>(fileSize) < headerSize ? SHORT_HEADER_REST : 0;
 }
 
 // Turns the packed sizes into the offset tables.
 DecodeResult setBlockOffsets(DecodeInfo& info, std::span<const std::uint32_t> packedSizes,
                              std::uint32_t headerSize) {
     const int count = info.blockCount;
-    std::vector<std::int64_t> offsets(count + 1);
-    offsets[0] = headerSize;
-    for (int block = 0; block < count; ++block) offsets[block + 1] = offsets[block] + packedSizes[block];
-    if (offsets[count] > std::numeric_limits<std::int32_t>::max()) return BAD_OFFSETS;
+    std::int64_t end = headerSize;
+    for (const std::uint32_t size : packedSizes) end += size;
+    if (end > std::numeric_limits<std::int32_t>::max()) return BAD_OFFSETS;
 
-    info.bases.assign(count / 16 + 2, 0);
-    for (int group = 0; group <= count / 16; ++group) info.bases[group] = offsets[16 * group];
-    info.bases.back() = offsets[count];
-    info.deltas.assign(count + 1, 0);
+    const std::size_t groups = static_cast<std::size_t>(count) / 16 + 2;
+    info.bases = tryAllocateArray<std::int32_t>(groups);
+    info.deltas = tryAllocateArray<std::uint16_t>(static_cast<std::size_t>(count) + 1);
+    if (!info.bases || !info.deltas) return NO_INFO_MEMORY;
+    std::int32_t offset = static_cast<std::int32_t>(headerSize);
     for (int block = 0; block <= count; ++block) {
-        const std::int64_t delta = (block & 8) == 0 ? offsets[block] - info.bases[block / 16]
-                                                    : info.bases[block / 16 + 1] - offsets[block];
+        if (block % 16 == 0) info.bases[block / 16] = offset;
+        if (block < count) offset += static_cast<std::int32_t>(packedSizes[block]);
+    }
+    info.bases[groups - 1] = offset;
+
+    offset = static_cast<std::int32_t>(headerSize);
+    for (int block = 0; block <= count; ++block) {
+        const std::int64_t delta =
+            (block & 8) == 0 ? offset - info.bases[block / 16] : info.bases[block / 16 + 1] - offset;
         if (delta > std::numeric_limits<std::uint16_t>::max()) return BAD_OFFSETS;
         info.deltas[block] = static_cast<std::uint16_t>(delta);
+        if (block < count) offset += static_cast<std::int32_t>(packedSizes[block]);
     }
     return 0;
 }
@@ -177,10 +183,11 @@ DecodeResult describeBlocks(DecodeInfo& info, std::span<const std::uint8_t> head
 
     BitReader fields;
     startBitReader(fields, header.subspan(fieldsStart, lengthsStart - fieldsStart));
-    std::vector<std::uint32_t> sizes(count + 1);
-    for (std::uint32_t& size : sizes) {
-        size = takeBits(fields, blockBits);
-        if (size == 0) size = blockSize;
+    const auto sizes = tryAllocateArray<std::uint32_t>(count + 1);
+    if (!sizes) return NO_SIZE_MEMORY;
+    for (std::size_t block = 0; block <= count; ++block) {
+        sizes[block] = takeBits(fields, blockBits);
+        if (sizes[block] == 0) sizes[block] = blockSize;
     }
     for (std::int32_t& distance : info.distances)
         distance = static_cast<std::int32_t>(takeBits(fields, blockBits));
@@ -193,7 +200,7 @@ DecodeResult describeBlocks(DecodeInfo& info, std::span<const std::uint8_t> head
 
     info.blockSize = static_cast<std::int32_t>(blockSize);
     info.lastBlockSize = static_cast<std::int32_t>(sizes[count]);
-    return setBlockOffsets(info, std::span(sizes).first(count), static_cast<std::uint32_t>(header.size()));
+    return setBlockOffsets(info, std::span(sizes.get(), count), static_cast<std::uint32_t>(header.size()));
 }
 
 // Lengths of at most 128 symbols: each a field of a width given first, zeros in runs.
@@ -370,7 +377,8 @@ DecodeResult openCompressedFile(std::unique_ptr<DecodeInfo>& out, std::FILE* fil
     const std::uint32_t storedCrc = readBigEndian(&bytes[header.headerSize - CRC_SIZE], CRC_SIZE);
     if (computeCrc(headerBytes.first(header.headerSize - CRC_SIZE)) != storedCrc) return BAD_CRC;
 
-    auto info = std::make_unique<DecodeInfo>();
+    std::unique_ptr<DecodeInfo> info(new DecodeInfo);
+    if (!info) return NO_INFO_MEMORY;
     info->blockCount = static_cast<std::int32_t>(header.blockCount);
     if (const DecodeResult result = describeBlocks(*info, headerBytes, header.blockBits)) return result;
     out = std::move(info);
@@ -378,7 +386,7 @@ DecodeResult openCompressedFile(std::unique_ptr<DecodeInfo>& out, std::FILE* fil
 }
 
 DecodeResult allocateDecodeBlock(std::unique_ptr<DecodeBlock>& out) {
-    std::unique_ptr<DecodeBlock> block(new (std::nothrow) DecodeBlock);
+    std::unique_ptr<DecodeBlock> block(new DecodeBlock);
     if (!block) return NO_BLOCK_MEMORY;
     if (initDecodeBlock(*block, {}) != 0) return BLOCK_INIT_FAILED;
     out = std::move(block);

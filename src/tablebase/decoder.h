@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
+
+#include "support/memory.h"
 
 namespace ostrelin {
 
@@ -59,13 +61,18 @@ std::uint64_t getBitsTaken(const BitReader& reader);
 struct DecodeInfo {
     std::array<std::int16_t, SYMBOL_TABLE_SIZE> huffmanTable{};
     std::array<std::int32_t, DISTANCE_SLOTS> distances{};
-    // The file offset of every 16th block and of the end, and for each block its distance from the
-    // nearer of the two, which keeps the offsets of a large file in two bytes per block.
-    std::vector<std::int32_t> bases;
-    std::vector<std::uint16_t> deltas;
+    // The file offset of every 16th block and of the end (blockCount / 16 + 2 entries), and for each
+    // block and the end its distance from the nearer of the two, which keeps the offsets of a large
+    // file in two bytes per block.
+    HeapArray<std::int32_t> bases;
+    HeapArray<std::uint16_t> deltas;
     std::int32_t blockSize = 0;
     std::int32_t lastBlockSize = 0;  // the unpacked size of the last block
     std::int32_t blockCount = 0;
+
+    // A new one is null when memory is short: the file is then refused with the code for it.
+    static void* operator new(std::size_t size) noexcept { return std::malloc(size); }
+    static void operator delete(void* memory) noexcept { std::free(memory); }
 };
 
 // The work area for unpacking one block at a time.
@@ -81,6 +88,10 @@ struct DecodeBlock {
     BitReader reader;
     std::uint32_t tag = 0;  // set once the block has been initialised
     std::array<std::uint8_t, COMPRESSED_BLOCK_SIZE> input{};
+
+    // A new one is null when memory is short.
+    static void* operator new(std::size_t size) noexcept { return std::malloc(size); }
+    static void operator delete(void* memory) noexcept { std::free(memory); }
 };
 
 // Reads and checks the header of the file, from its start, and describes its blocks.

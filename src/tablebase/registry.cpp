@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 #include "support/io.h"
 #include "tablebase/cache.h"
@@ -52,9 +53,9 @@ char getPartCharacter(int part) {
     return static_cast<char>(part < 10 ? '0' + part : 'a' + part - 10);
 }
 
-std::string getFileName(std::string_view directory, const TablebaseDescriptor& descriptor, Color side,
-                        int part, const FileNameTrial& trial) {
-    std::string name(directory);
+TablePath getFileName(std::string_view directory, const TablebaseDescriptor& descriptor, Color side, int part,
+                      const FileNameTrial& trial) {
+    TablePath name(directory);
     if (!name.empty() && !name.ends_with('/')) name += '/';
     name += descriptor.name;
     if (hasFlag(descriptor, TABLEBASE_SPLIT)) name += {'.', getPartCharacter(part)};
@@ -66,7 +67,7 @@ std::string getFileName(std::string_view directory, const TablebaseDescriptor& d
 
 // Ends the program when a file does not hold as many entries as its side of the class.
 void checkTablebaseSize(const TablebaseDescriptor& descriptor, Color side, std::uint64_t count,
-                        const std::string& path) {
+                        const TablePath& path) {
     const std::uint64_t entries = descriptor.entries[side];
     if (entries == 0) return;
     std::uint64_t fullSize = entries;
@@ -91,7 +92,7 @@ const char* describeReadError(DecodeResult result) {
 }
 
 std::unique_ptr<DecodeInfo> checkCompressedFile(const TablebaseDescriptor& descriptor, Color side,
-                                                std::FILE* file, const std::string& path) {
+                                                std::FILE* file, const TablePath& path) {
     ++compressedFileCount;
     std::unique_ptr<DecodeInfo> info;
     if (const DecodeResult result = openCompressedFile(info, file)) {
@@ -109,7 +110,7 @@ std::unique_ptr<DecodeInfo> checkCompressedFile(const TablebaseDescriptor& descr
 
 // Plain files of two-byte entries, and those too long to be measured everywhere, are taken as they are.
 void checkPlainFile(const TablebaseDescriptor& descriptor, Color side, std::FILE* file,
-                    const std::string& path) {
+                    const TablePath& path) {
     if (hasFlag(descriptor, TABLEBASE_16BIT) || descriptor.entries[side] >= std::uint64_t{1} << 31) return;
     if (std::fseek(file, 0, SEEK_END) != 0) exitWithMessage("*** Seek in %s failed\n", path.c_str());
     const long length = std::ftell(file);
@@ -122,13 +123,13 @@ bool registerTablebaseFile(std::string_view directory, int id, Color side, int p
     if (isTablebaseFileRegistered(id, side, part)) return true;
     const TablebaseDescriptor& descriptor = getTablebaseDescriptor(id);
     const bool split = hasFlag(descriptor, TABLEBASE_SPLIT);
-    std::string path;
+    TablePath path;
     File file;
     const FileNameTrial* opened = nullptr;
     for (const FileNameTrial& trial : fileNameTrials) {
         if ((split && !trial.forSplitClasses) || id > trial.largestId) continue;
         path = getFileName(directory, descriptor, side, part, trial);
-        file = openFile(path, "rb");
+        file = openFile(path.c_str(), "rb");
         if (file) {
             opened = &trial;
             break;
@@ -147,7 +148,8 @@ bool registerTablebaseFile(std::string_view directory, int id, Color side, int p
     TableSide& tableSide = getTableSide(id, side);
     tableSide.parts[part].fileName = path;
     tableSide.parts[part].decodeInfo = std::move(info);
-    if (!tableSide.chainHeads) tableSide.chainHeads = std::make_unique<CacheChains>();
+    if (!tableSide.chainHeads)
+        tableSide.chainHeads.reset(new (allocateOrExit(sizeof(CacheChains))) CacheChains{});
     return true;
 }
 

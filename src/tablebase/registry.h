@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "support/file.h"
+#include "support/memory.h"
 #include "tablebase/classes.h"
 #include "tablebase/decoder.h"
 
@@ -21,14 +22,14 @@ constexpr int CACHE_CHAINS = 32;
 using CacheChains = std::array<CacheBlock*, CACHE_CHAINS>;
 
 struct TablePart {
-    std::string fileName;                    // empty when the part is not registered
+    TablePath fileName;                      // empty when the part is not registered
     File file;                               // opened by the cache on first use
     std::unique_ptr<DecodeInfo> decodeInfo;  // for a compressed file only
 };
 
 struct TableSide {
     std::array<TablePart, MAX_TABLE_PARTS> parts;
-    std::unique_ptr<CacheChains> chainHeads;  // made when a file of the side is first registered
+    std::unique_ptr<CacheChains, FreeMemory> chainHeads;  // made when a file of the side is first registered
 };
 
 // The registry entry of a stored side; a symmetric class has only its white side.

@@ -44,13 +44,17 @@ TEST_P(BatchTest, SelfTestChecksEveryModule) {
     std::vector<std::string> expected;
     for (const std::string& name : modules) expected.push_back("Module " + name + " tested successfully.");
 
-    // With tables the self-test probes those that are there.
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"-m"}, {"-m", "-e", getDataPath("tables/packed").string()}}) {
+    // With tables the self-test probes those that are there; with "-d" it searches only the mates.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{"-m"}, "9/9 solved"},
+        {{"-m", "-e", getDataPath("tables/packed").string()}, "9/9 solved"},
+        {{"-m", "-d"}, "4/9 solved"},
+    };
+    for (const auto& [arguments, solved] : runs) {
         const auto [status, output] = start(arguments).finish();
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(linesStartingWith(output, "Module "), expected) << output;
-        EXPECT_TRUE(contains(output, "Testsuite 'moduletest.pgn': 9/9 solved")) << output;
+        EXPECT_TRUE(contains(output, "Testsuite 'moduletest.pgn': " + solved)) << output;
         EXPECT_TRUE(contains(output, "Not solved: \n")) << output;
         EXPECT_TRUE(contains(output, "\nModuletest finished successfully.\nMain thread terminated.\n"))
             << output;
@@ -66,7 +70,8 @@ TEST_P(BatchTest, SelfTestFailsWithoutItsProblems) {
 }
 
 TEST_P(BatchTest, TestSuiteListsWhatItMissed) {
-    writeFile(directory.path / "problems.pgn", problems);
+    // A mark of the encoding before the first game hides none of it.
+    writeFile(directory.path / "problems.pgn", "\xEF\xBB\xBF" + problems);
     const auto [status, output] = start({"-t", "problems.pgn"}).finish();
     EXPECT_EQ(status, 0) << output;
     EXPECT_TRUE(contains(output, "Processing file 'problems.pgn' [4 game(s)]")) << output;
@@ -79,21 +84,44 @@ TEST_P(BatchTest, TestSuiteListsWhatItMissed) {
 }
 
 TEST_P(BatchTest, EvaluationOnlySearchesJustTheMates) {
-    writeFile(directory.path / "problems.pgn", problems);
+    // The last problem has no FEN tag: it starts where every game does.
+    writeFile(directory.path / "problems.pgn",
+              problems + "\n[White \"Best move\"]\n[Black \"Opening\"]\n\n1. e4 *\n");
     const auto [status, output] = start({"-d", "-t", "problems.pgn"}).finish();
     EXPECT_EQ(status, 0) << output;
-    EXPECT_TRUE(contains(output, "Testsuite 'problems.pgn': 1/4 solved")) << output;
+    EXPECT_TRUE(contains(output, "5 (5): Best move-Opening\nrnbqkbnr\npppppppp\n")) << output;
+    EXPECT_FALSE(contains(output, "### Problem 5")) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'problems.pgn': 1/5 solved")) << output;
     EXPECT_TRUE(contains(output, "Not solved: 1 3 \n")) << output;
+}
+
+// Each iteration of the mate search lists the mates within its length, so a mate in 1 asked for as a
+// mate in 2 is found twice, and the problem with one solution is missed. Within one iteration a mate
+// that takes a piece counts once.
+TEST_P(BatchTest, MateProblemsCountEveryMateListed) {
+    const std::string smotheredMate =
+        "[SetUp \"1\"]\n[FEN \"6rk/6pp/8/6N1/8/8/8/K7 w - - 0 1\"]\n\n1. Nf7# *\n";
+    const std::string mateByCapture =
+        "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"4Q1q1/8/8/8/p7/8/k7/2K5 w - - 0 1\"]\n\n1. Qxa4# *\n";
+    writeFile(directory.path / "mates.pgn", "[White \"Mate [#1]\"]\n" + smotheredMate +
+                                                "\n[White \"Mate [#2]\"]\n" + smotheredMate + "\n" +
+                                                mateByCapture);
+    const auto [status, output] = start({"-t", "mates.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'mates.pgn': 2/3 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 2 \n")) << output;
 }
 
 TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
     const auto [status, output] = start({"-t", "missing.pgn"}).finish();
     EXPECT_EQ(status, 255) << output;
-    EXPECT_FALSE(contains(output, "Main thread terminated.")) << output;
+    EXPECT_EQ(output, "### Could not open PGN file 'missing.pgn'.\n");
+    EXPECT_TRUE(contains(readLog(), "### Could not open PGN file 'missing.pgn'.")) << readLog();
 }
 
 TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
-    std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
+    // The library reads the file without the mark of its encoding.
+    writeFile(directory.path / "games.pgn", "\xEF\xBB\xBF" + readFile(getDataPath("games.pgn")));
     const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
     EXPECT_EQ(status, 0) << output;
     EXPECT_TRUE(contains(output, "Processing book file 'games.pgn' [3 game(s)]")) << output;

@@ -48,7 +48,7 @@ TEST_P(TablebaseFiles, ThatAreBrokenEndTheProgram) {
         {"kpk.nbw", plain.substr(1), "*** tb/kpk.nbw corrupted 81664 81664 81663\n"},
         {"kpk.nbw.emd", badCrc, "*** Unable to read tb/kpk.nbw.emd - file broken\n"},
         {"kpk.nbw.emd", noBlocks, "*** Unable to read tb/kpk.nbw.emd - file broken\n"},
-        {"kpk.nbw.emd", packed.substr(0, 200), "*** Unable to read tb/kpk.nbw.emd - file broken\n"},
+        {"kpk.nbw.emd", packed.substr(0, 200), "*** Unable to read tb/kpk.nbw.emd - read error\n"},
         {"kpk.nbw.emd", packed.substr(0, 50), "*** Unable to read tb/kpk.nbw.emd - read error\n"},
         {"kpk.nbw.emd", badSignature, "*** Unable to read tb/kpk.nbw.emd - read error\n"},
         {"kpk.nbw.emd", writeCompressedFile(largeBlocks),

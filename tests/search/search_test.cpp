@@ -7,6 +7,7 @@
 #include "board/make_move.h"
 #include "board/picker.h"
 #include "helpers.h"
+#include "search/mate_search.h"
 #include "search/node.h"
 #include "search/threads.h"
 #include "search/time_budget.h"
@@ -99,8 +100,7 @@ std::string searchToDepth(std::string_view game, int depth, bool stopAtFirstMove
     return reports;
 }
 
-// The length of the shortest mate found, and its first moves in alphabetical order.
-std::pair<int, std::string> searchMates(std::string_view fen, int length) {
+const SearchTask& runMateSearch(std::string_view fen, int length) {
     static SearchTask task;
     task = {};
     task.variation = setUpGame(fen);
@@ -108,17 +108,18 @@ std::pair<int, std::string> searchMates(std::string_view fen, int length) {
     task.numberOfMoves = length;
     startSearchThreads(task);
     waitForSearchThreads();
+    return task;
+}
 
+// The length of the shortest mate found, and its first moves in alphabetical order, as often as they
+// were listed.
+std::pair<int, std::string> searchMates(std::string_view fen, int length) {
+    const SearchTask& task = runMateSearch(fen, length);
     int best = VALUE_MATED;
     for (Move move : task.foundMoves) best = std::max(best, getMoveValue(move));
     std::vector<std::string> keys;
-    for (Move move : task.foundMoves) {
-        EXPECT_EQ(std::count_if(task.foundMoves.begin(), task.foundMoves.end(),
-                                [&](Move other) { return movesAreEqual(move, other); }),
-                  1)
-            << fen << ' ' << formatMove(move);
+    for (Move move : task.foundMoves)
         if (getMoveValue(move) == best) keys.push_back(formatMove(move));
-    }
     std::sort(keys.begin(), keys.end());
     std::string text;
     for (const std::string& key : keys) text += (text.empty() ? "" : " ") + key;
@@ -206,9 +207,39 @@ TEST(MateSearch, TriesUnderPromotionsOnTheLastMove) {
     EXPECT_EQ(searchMates("7k/P5pp/8/8/8/8/8/K7 w - - 0 1", 1), std::pair(1, std::string("a7a8q a7a8r")));
 }
 
-TEST(MateSearch, ListsAMateOnceThroughLongerIterations) {
-    const auto row = readRows("mates.tsv")[1];
-    EXPECT_EQ(searchMates(row[0], 4), std::pair(1, row[2]));
+// Every iteration lists the moves that mate within its length, each once: first the mates in 1, then
+// those again among the mates in 2, and so on. A capture that mates is offered twice at the last
+// attacking move, as a capture and as a check.
+TEST(MateSearch, ListsAShorterMateAgainAtEachLongerIteration) {
+    const auto quietMates = readRows("mates.tsv")[1];
+    ASSERT_EQ(quietMates[1], "1");
+    for (const auto& [fen, listed] :
+         {std::pair(quietMates[0], quietMates[2]),
+          std::pair(std::string("4Q1q1/8/8/8/p7/8/k7/2K5 w - - 0 1"), std::string("e8a4"))})
+        for (const int length : {1, 2, 4}) {
+            const std::vector<std::string> mates = split(listed, ' ');
+            const SearchTask& task = runMateSearch(fen, length);
+            std::vector<std::string> first;
+            for (int index = 0; index < std::min<int>(task.foundMoves.numberOfMoves, mates.size()); ++index)
+                first.push_back(formatMove(task.foundMoves.moves[index]));
+            std::sort(first.begin(), first.end());
+            EXPECT_EQ(first, mates) << fen << ' ' << length;
+            for (const std::string& mate : mates)
+                EXPECT_EQ(std::count_if(task.foundMoves.begin(), task.foundMoves.end(),
+                                        [&](Move found) {
+                                            return formatMove(found) == mate &&
+                                                   getMoveValue(found) == VALUE_MATE - 1;
+                                        }),
+                          length)
+                    << fen << ' ' << mate << ' ' << length;
+        }
+}
+
+// So many mates that the longest search would list more of them than a list holds.
+TEST(MateSearch, StopsListingWhenTheListIsFull) {
+    const SearchTask& task = runMateSearch("8/8/8/4k3/8/8/8/RNQBKBQR w - - 0 1", MAX_MATE_LENGTH);
+    EXPECT_EQ(task.foundMoves.numberOfMoves, MAX_MOVES);
+    EXPECT_GT(getMoveValue(task.bestMove), VALUE_MATE - 2 * MAX_MATE_LENGTH);
 }
 
 TEST(MateSearch, LooksNoFurtherBackThanTheGameRecordWithALongHalfMoveClock) {

@@ -1,6 +1,7 @@
 // Table files come from outside, so damaged ones are made here by the thousand: headers whose fields lie
 // under a mended checksum, blocks with flipped bits or cut short, files too short or too long. Each must
 // be refused, decode to something, or read as unknown; the sanitizers watch every access on the way.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 
 #include "helpers.h"
@@ -274,6 +279,126 @@ TEST(DamagedFiles, EndRegistrationWithTheirMessageOrReadAsUnknown) {
     }
     EXPECT_GT(refused, 10);
     EXPECT_GT(registered, 10);
+}
+
+// Memory that runs short is provoked in a child: its address space is capped at what it uses, and
+// what the heap still holds is taken up first. The sanitizers' allocators keep their own reserves
+// and take a failed request for a fault, so they are left out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool heapIsOurs = false;
+#else
+constexpr bool heapIsOurs = true;
+#endif
+
+// From now on the process maps no more than `more` bytes beyond what it has.
+void limitAddressSpace(std::uint64_t more) {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + more;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// Takes every piece of the heap that is left; with `sparePage`, all but one piece of a page between two
+// taken ones, which small requests may share but no larger one can have.
+void exhaustHeap(bool sparePage) {
+    // Kept where the compiler must assume that they are used.
+    static std::array<void* volatile, 1 << 16> pages;
+    [[maybe_unused]] static void* volatile rest;
+    std::size_t taken = 0;
+    for (void* page; taken < pages.size() && (page = std::malloc(4096)) != nullptr; ++taken)
+        pages[taken] = page;
+    if (sparePage) {
+        if (taken >= 3) std::free(pages[taken - 2]);
+        return;
+    }
+    for (std::size_t size = 4096; size > 0; size -= 8)
+        for (void* piece; (piece = std::malloc(size)) != nullptr;) rest = piece;
+}
+
+// A compressed file whose header says it holds `blocks` blocks and is `headerSize` bytes long, all
+// zeros but its first fields and, when asked for, a checksum that fits. The file has holes where the
+// zeros are.
+void writeLargeHeader(const std::filesystem::path& path, std::uint32_t blocks, std::uint32_t headerSize,
+                      bool withChecksum) {
+    std::string start(compressedFileSignature.begin(), compressedFileSignature.end());
+    start.resize(80);
+    putNumber(start, 64, headerSize, 4);
+    start[70] = 13;
+    start[71] = 24;
+    putNumber(start, 72, blocks, 4);
+    putNumber(start, 76, 0x004001F5, 4);
+    std::string checksum(4, '\0');
+    if (withChecksum) {
+        std::vector<std::uint8_t> header(headerSize - 4);
+        std::copy(start.begin(), start.end(), header.begin());
+        putNumber(checksum, 0, computeCrc(header), 4);
+    }
+    std::ofstream file(path, std::ios::binary);
+    file << start;
+    file.seekp(headerSize - 4);
+    file << checksum;
+}
+
+TEST(DamagedFiles, MemoryShortageEndsRegistrationWithItsMessage) {
+    if (!heapIsOurs) GTEST_SKIP() << "the sanitizers' allocators do not fail softly";
+    const TemporaryDirectory directory;
+    const auto make = [&](const char* name) {
+        std::filesystem::create_directory(directory.path / name);
+        return (directory.path / name).string();
+    };
+    const std::string packed = make("packed"), plain = make("plain"), empty = make("empty");
+    const std::string header = make("header"), sizes = make("sizes");
+    std::filesystem::copy_file(getDataPath("tables/packed/kpk.nbw.emd"), packed + "/kpk.nbw.emd");
+    std::filesystem::copy_file(getDataPath("tables/plain/kpk.nbw"), plain + "/kpk.nbw");
+    // A header of 1 GiB; a header of 77 MiB, whose list of 2^23 block sizes needs another 32 MiB.
+    writeLargeHeader(header + "/kpk.nbw.emd", 1000, 1 << 30, false);
+    constexpr std::uint32_t manyBlocks = 1 << 23;
+    constexpr std::uint32_t largeHeader = 80 + 8 * manyBlocks + (13 * (manyBlocks + 25) + 7) / 8 + 64;
+    writeLargeHeader(sizes + "/kpk.nbw.emd", manyBlocks, largeHeader, true);
+
+    const struct {
+        const char* what;
+        std::function<void()> prepare;  // in the child, after the registry was emptied
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"the header", [] { limitAddressSpace(64 << 20); }, header,
+         "*** Unable to read " + header + "/kpk.nbw.emd - out of memory\n"},
+        {"the block sizes", [] { limitAddressSpace(largeHeader + (16 << 20)); }, sizes,
+         "*** Unable to read " + sizes + "/kpk.nbw.emd - out of memory\n"},
+        // A registration that finds no table still needs the decode block once a packed one was seen.
+        {"the decode block",
+         [&] {
+             registerTablebases(packed);
+             registerTablebases(std::nullopt);
+             limitAddressSpace(0);
+             exhaustHeap(true);
+         },
+         empty, "*** Cannot allocate decode block: error code 205317\n"},
+        {"a file name",
+         [] {
+             limitAddressSpace(0);
+             exhaustHeap(false);
+         },
+         plain, "*** Cannot allocate "},
+    };
+    for (const auto& [what, prepare, path, message] : cases) {
+        const ChildOutcome outcome = runInChild([&] {
+            registerTablebases(std::nullopt);
+            prepare();
+            registerTablebases(path);
+            return 0;
+        });
+        EXPECT_TRUE(WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 1)
+            << what << " status " << outcome.status << " printed " << outcome.printed;
+        EXPECT_TRUE(outcome.printed.starts_with(message)) << what << " printed " << outcome.printed;
+        if (outcome.printed.starts_with("*** Cannot allocate ") && outcome.printed != message) {
+            EXPECT_TRUE(outcome.printed.ends_with(" bytes of memory\n"))
+                << what << " printed " << outcome.printed;
+        }
+    }
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(Tablebases, FindFilesThroughThePathListUnderTheirNames) {
             pathList += std::isalpha(character) ? (root.path / std::string(1, character)).string()
                                                 : std::string(1, character);
         EXPECT_EQ(registerTablebases(pathList), test.men) << test.pathList << ' ' << test.files[0];
-        const std::string& name = getTableSide(test.id, test.side).parts[test.part].fileName;
+        const std::string_view name = getTableSide(test.id, test.side).parts[test.part].fileName;
         const std::string expected = test.registered.empty() ? "" : (root.path / test.registered).string();
         EXPECT_EQ(name, expected) << test.pathList << ' ' << test.files[0];
     }

@@ -9,7 +9,8 @@
 namespace ostrelin {
 
 int runBatchModes(const CommandLineOptions& options) {
-    if (options.moduleTest && runModuleTests(options.tablebasePath && areTablebasesAvailable()) != 0) {
+    if (options.moduleTest &&
+        runModuleTests(options.tablebasePath && areTablebasesAvailable(), options.evaluationOnly) != 0) {
         logDebug("\n##### Moduletest failed! #####\n");
         return 255;
     }

@@ -1,6 +1,7 @@
 #include "frontend/batch/selftest.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -32,7 +33,7 @@ namespace ostrelin {
 namespace {
 
 // A module's check: empty when it passed, else what went wrong.
-using ModuleCheck = std::string (*)();
+using ModuleCheck = std::function<std::string()>;
 
 std::string expect(bool holds, std::string_view what) {
     return holds ? std::string() : std::string(what);
@@ -352,8 +353,8 @@ std::string checkTablebase() {
     return {};
 }
 
-std::string checkTestSuite() {
-    return expect(processTestsuite(MODULE_TEST_FILE, false) == 0,
+std::string checkTestSuite(bool evaluationOnly) {
+    return expect(processTestsuite(MODULE_TEST_FILE, evaluationOnly) == 0,
                   std::string("'") + MODULE_TEST_FILE + "', which cannot be read");
 }
 
@@ -364,7 +365,7 @@ struct ModuleTest {
 
 }  // namespace
 
-int runModuleTests(bool withTablebases) {
+int runModuleTests(bool withTablebases, bool evaluationOnly) {
     const std::array<ModuleTest, 15> modules = {{
         {"Io", checkIo},
         {"Tools", checkTools},
@@ -379,8 +380,8 @@ int runModuleTests(bool withTablebases) {
         {"Pgn", checkPgn},
         {"Evaluation", checkEvaluation},
         {"Xboard", checkXboard},
-        {"Tablebase", withTablebases ? checkTablebase : nullptr},
-        {"Test", checkTestSuite},
+        {"Tablebase", withTablebases ? ModuleCheck(checkTablebase) : nullptr},
+        {"Test", [evaluationOnly] { return checkTestSuite(evaluationOnly); }},
     }};
     for (const auto& [name, check] : modules) {
         if (check) {

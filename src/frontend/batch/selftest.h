@@ -8,7 +8,8 @@ namespace ostrelin {
 
 constexpr const char* MODULE_TEST_FILE = "moduletest.pgn";
 
-// 0 when every module passed, -1 after a "###" line naming the first that failed.
-int runModuleTests(bool withTablebases);
+// 0 when every module passed, -1 after a "###" line naming the first that failed. The problems are
+// solved as "-t" solves them, so with `evaluationOnly` only the mates are searched.
+int runModuleTests(bool withTablebases, bool evaluationOnly);
 
 }  // namespace ostrelin

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <memory>
 
+#include "board/fen.h"
 #include "board/notation.h"
 #include "frontend/pgn/reader.h"
 #include "frontend/pgn/writer.h"
@@ -75,7 +76,9 @@ std::optional<bool> solveProblem(TestRun& run, const PgnGame& game, bool evaluat
 // Shows the problem; false, after a "###" line, when it cannot be searched.
 bool presentProblem(TestRun& run, const PgnGame& game, int number, int numberOfGames) {
     logReport("\n%d (%d): %s-%s\n", number, numberOfGames, game.tags.white.c_str(), game.tags.black.c_str());
-    const bool positionRead = setupVariationFromFen(run.task->variation, game.tags.fen);
+    // As in any game, no FEN tag means the standard start position.
+    const bool positionRead =
+        setupVariationFromFen(run.task->variation, game.tags.fen.empty() ? START_FEN : game.tags.fen);
     if (game.firstMove)
         printPosition(game.firstMove->position);
     else if (positionRead)
@@ -92,7 +95,10 @@ bool presentProblem(TestRun& run, const PgnGame& game, int number, int numberOfG
 
 int processTestsuite(const std::string& path, bool evaluationOnly) {
     PgnFile pgnFile;
-    if (!openPgnFile(pgnFile, path)) return -1;
+    if (!openPgnFile(pgnFile, path)) {
+        logReport("### Could not open PGN file '%s'.\n", path.c_str());
+        return -1;
+    }
     logReport("\nProcessing file '%s' [%d game(s)]\n", path.c_str(), pgnFile.numberOfGames);
 
     TestRun run;

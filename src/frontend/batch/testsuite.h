@@ -15,7 +15,7 @@ namespace ostrelin {
 // The longest that a problem is searched.
 constexpr Milliseconds TEST_SEARCH_TIME = 60000;
 
-// 0 after the summary, -1 when the file cannot be read; nothing is printed then.
+// 0 after the summary, -1 after a "###" line when the file cannot be read.
 int processTestsuite(const std::string& path, bool evaluationOnly);
 
 // The number after "[#" in the White tag, 0 for a best-move problem.

@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t CHUNK_SIZE = 8192;
 constexpr std::size_t MAX_SAN_LENGTH = 15;
 
+// Some editors open a file with the mark of its encoding; it belongs to no game.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 // Where the scan of a file stands: after a game's last character, after its first line feed, at the
 // start of a paragraph, or in a comment, nested once more for each step above IN_COMMENT.
 enum ScanState : int { IN_TEXT = 0, AT_PARAGRAPH = 2, IN_COMMENT = 3 };
@@ -54,7 +57,11 @@ bool indexGames(PgnFile& pgnFile) {
     int state = AT_PARAGRAPH;
     for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE; offset += length) {
         length = std::fread(chunk.data(), 1, chunk.size(), stream);
-        scanGameStarts(pgnFile, {chunk.data(), length}, offset, state);
+        std::string_view text(chunk.data(), length);
+        const std::size_t skipped =
+            offset == 0 && text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+        text.remove_prefix(skipped);
+        scanGameStarts(pgnFile, text, offset + skipped, state);
     }
     if (std::ferror(stream)) return false;
     pgnFile.gameStart.push_back(offset + 1);

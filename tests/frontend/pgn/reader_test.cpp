@@ -25,6 +25,8 @@ TEST(PgnReader, FindsEveryGameOfAFile) {
          "[White \"A\"]\r\n\r\n1. e4 *\r\n\r\n" + game2,
          {"[White \"A\"]\r\n\r\n1. e4 *", game2}},
         {"no blank line", game2 + "\n" + game3 + "\n\n", {game2 + "\n" + game3}},
+        {"byte-order mark", "\xEF\xBB\xBF" + game1 + "\n\n" + game2, {game1, game2}},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
         {"empty", "", {}},
     };
     for (const auto& [name, text, games] : cases) {
