@@ -143,6 +143,12 @@ constexpr Bitboard ranksBehind(int rank) {
     return ranksAhead<opponent(us)>(rank);
 }
 
+// Where a bishop can be shut in, seen from white: behind enemy pawns on a7, b8, g8, h7, a6 and h6, or
+// behind its own on c1 and f1.
+constexpr Bitboard whiteBishopTraps = squareBit(A7) | squareBit(B8) | squareBit(G8) | squareBit(H7) |
+                                      squareBit(A6) | squareBit(H6) | squareBit(C1) | squareBit(F1);
+constexpr ByColor<Bitboard> bishopTrapOrigins = {whiteBishopTraps, mirrorBitboard(whiteBishopTraps)};
+
 constexpr Bitboard enemyHalf(Color us) {
     return us == WHITE ? blackHalf : whiteHalf;
 }
@@ -300,7 +306,10 @@ void evaluateRook(const Position& position, EvalInfo& evalInfo, Square square) {
     constexpr Piece rook = getPiece(ROOK, us);
     const Bitboard unprotected = evalInfo.pawnUnprotectedPieces[them];
     const Bitboard attacks = getRookMoves(square, position.allPieces);
-    const Bitboard xray = getRookMoves(square, position.allPieces & ~getOrthogonalSliders(position, us));
+    // Only an own rook or queen that the rook reaches can lengthen its lines.
+    const Bitboard ownSliders = getOrthogonalSliders(position, us);
+    const Bitboard xray =
+        (attacks & ownSliders) != 0 ? getRookMoves(square, position.allPieces & ~ownSliders) : attacks;
     const int rank = getRelativeRank(square, us);
     evalInfo.attacks[us] |= attacks;
 
@@ -472,6 +481,7 @@ void evaluateQueen(const Position& position, EvalInfo& evalInfo, Square square) 
 template <Color us>
 void evaluateTrappedBishops(const Position& position, EvalInfo& evalInfo) {
     constexpr Color them = opponent(us);
+    if ((getPieces(position, BISHOP, us) & bishopTrapOrigins[us]) == 0) return;
     const auto bishopOn = [&](Square square) {
         return position.piece[getFlippedSquare(square, us)] == getPiece(BISHOP, us);
     };
