@@ -129,13 +129,19 @@ constexpr PieceTable kingLineBonus = withBlackRows([] {
 
 // ---- Geometry from the piece's side ----
 
-// The ranks beyond `rank`, towards the enemy.
+// By colour and rank: the ranks beyond it, towards the enemy.
+constexpr ByColor<std::array<Bitboard, 8>> ranksAheadTable = [] {
+    ByColor<std::array<Bitboard, 8>> table{};
+    for (int rank = RANK_1; rank <= RANK_8; ++rank) {
+        table[WHITE][rank] = rank == RANK_8 ? 0 : allSquares << 8 * (rank + 1);
+        table[BLACK][rank] = (Bitboard{1} << 8 * rank) - 1;
+    }
+    return table;
+}();
+
 template <Color us>
 constexpr Bitboard ranksAhead(int rank) {
-    if constexpr (us == WHITE)
-        return rank == RANK_8 ? 0 : allSquares << 8 * (rank + 1);
-    else
-        return (Bitboard{1} << 8 * rank) - 1;
+    return ranksAheadTable[us][rank];
 }
 
 template <Color us>
@@ -148,6 +154,11 @@ constexpr Bitboard ranksBehind(int rank) {
 constexpr Bitboard whiteBishopTraps = squareBit(A7) | squareBit(B8) | squareBit(G8) | squareBit(H7) |
                                       squareBit(A6) | squareBit(H6) | squareBit(C1) | squareBit(F1);
 constexpr ByColor<Bitboard> bishopTrapOrigins = {whiteBishopTraps, mirrorBitboard(whiteBishopTraps)};
+
+// The 4th to 6th rank from the colour's side, off the board's edge.
+constexpr Bitboard whiteOutpostArea =
+    (getRankMask(RANK_4) | getRankMask(RANK_5) | getRankMask(RANK_6)) & ~borderSquares;
+constexpr ByColor<Bitboard> outpostArea = {whiteOutpostArea, mirrorBitboard(whiteOutpostArea)};
 
 constexpr Bitboard enemyHalf(Color us) {
     return us == WHITE ? blackHalf : whiteHalf;
@@ -226,9 +237,7 @@ Bitboard getForwardMobilityArea(const Position& position, const EvalInfo& evalIn
 
 template <Color us>
 bool isOutpost(const EvalInfo& evalInfo, Square square) {
-    const int rank = getRelativeRank(square, us);
-    return !testSquare(evalInfo.pawnAttackReach[opponent(us)], square) && rank >= RANK_4 && rank <= RANK_6 &&
-           !testSquare(borderSquares, square);
+    return testSquare(outpostArea[us] & ~evalInfo.pawnAttackReach[opponent(us)], square);
 }
 
 // A heavy piece on or next to the file of an enemy king that has to be kept safe.
