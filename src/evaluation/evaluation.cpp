@@ -149,13 +149,16 @@ int evaluate(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
     EvaluationCacheEntry& entry = cache.entries[key & (EvaluationCache::size - 1)];
     if (entry.key == key && key != 0) {
         info.value = entry.value;
-        info.positionalMargin = entry.positionalMargin;
+        info.positionalMargin = {entry.positionalMargin[WHITE], entry.positionalMargin[BLACK]};
         return combineEvaluation(position, info);
     }
 
     // A drawn king-and-pawn ending has no positional value to keep; it is recognised again each time.
     if (!evaluateTerms(position, info, pawnTable, kingTable)) return 0;
-    entry = {key, info.value, info.positionalMargin};
+    entry = {key,
+             info.value,
+             {static_cast<std::int16_t>(info.positionalMargin[WHITE]),
+              static_cast<std::int16_t>(info.positionalMargin[BLACK])}};
     return combineEvaluation(position, info);
 }
 

@@ -22,7 +22,7 @@ int evaluate(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
 struct EvaluationCacheEntry {
     std::uint64_t key;  // the position's hashValue; 0 is an empty slot
     PackedValue value;  // every positional term, the pawn structure included, from white's point of view
-    ByColor<std::int32_t> positionalMargin;
+    ByColor<std::int16_t> positionalMargin;  // a margin is one term: a few thousand at the very most
 };
 
 // One per search thread, emptied when a search starts. A key's slot is its low 12 bits.
