@@ -26,9 +26,8 @@ constexpr PackedValue backRankTrapPenalty = pack(10, 15);
 constexpr PackedValue severalThreatsBonus = pack(15, 25);
 
 template <Color us>
-Bitboard getKingZone(const Position& position) {
-    const Bitboard around = getKingMoves(position.kingSquare[us]);
-    return around | shiftForward<us>(around);
+Bitboard getKingZone(Bitboard kingRing) {
+    return kingRing | shiftForward<us>(kingRing);
 }
 
 // A plain value: space counts in the opening.
@@ -82,8 +81,9 @@ void prepareEvalInfo(const Position& position, EvalInfo& info) {
         info.kingZoneAttackCount[us] = 0;
         info.threatCount[us] = 0;
         info.heavyPiecesInEnemyHalf[us] = 0;
+        info.kingRing[us] = getKingMoves(position.kingSquare[us]);
     }
-    info.kingZone = {getKingZone<WHITE>(position), getKingZone<BLACK>(position)};
+    info.kingZone = {getKingZone<WHITE>(info.kingRing[WHITE]), getKingZone<BLACK>(info.kingRing[BLACK])};
 }
 
 int initializeModuleEvaluation() {

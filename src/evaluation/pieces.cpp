@@ -197,10 +197,10 @@ PackedValue getPawnThreat(EvalInfo& evalInfo, Piece piece, Square square) {
 }
 
 template <Color us>
-void addKingAttack(const Position& position, EvalInfo& evalInfo, Bitboard attacks, int weight) {
+void addKingAttack(EvalInfo& evalInfo, Bitboard attacks, int weight) {
     constexpr Color them = opponent(us);
     if (!evalInfo.kingSafetyNeeded[them] || (attacks & evalInfo.kingZone[them]) == 0) return;
-    const Bitboard nextToKing = attacks & getKingMoves(position.kingSquare[them]);
+    const Bitboard nextToKing = attacks & evalInfo.kingRing[them];
     if (nextToKing != 0) {
         evalInfo.kingAttack[us] += oneKingAttacker + weight;
         evalInfo.kingZoneAttackCount[us] += getNumberOfSetSquares(nextToKing);
@@ -332,8 +332,8 @@ void evaluateRook(const Position& position, EvalInfo& evalInfo, Square square) {
     value += getThreats(position, rook, attacks & (victims | getPieces(position, QUEEN, them)));
     value += getPawnThreat<us>(evalInfo, rook, square);
     if ((attacks & getPieces(position, QUEEN, them)) != 0) evalInfo.threatCount[us]++;
-    if ((attacks & getKingMoves(position.kingSquare[us])) != 0) value += rookDefendsKing;
-    addKingAttack<us>(position, evalInfo, xray, rookAttackWeight);
+    if ((attacks & evalInfo.kingRing[us]) != 0) value += rookDefendsKing;
+    addKingAttack<us>(evalInfo, xray, rookAttackWeight);
     value += getKingLineBonus(position, rook, getKingLineSquares<us>(position, ROOK, square, attacks));
 
     if (isOutpost<us>(evalInfo, square) && testSquare(evalInfo.pawnAttacks[us], square)) {
@@ -374,8 +374,8 @@ void evaluateBishop(const Position& position, EvalInfo& evalInfo, Square square)
     value += getThreats(position, bishop, xray & (victims | getOrthogonalSliders(position, them)));
     value += getPawnThreat<us>(evalInfo, bishop, square);
     if ((xray & getOrthogonalSliders(position, them)) != 0) evalInfo.threatCount[us]++;
-    if ((xray & getKingMoves(position.kingSquare[us])) != 0) value += bishopDefendsKing;
-    addKingAttack<us>(position, evalInfo, xray, bishopAttackWeight);
+    if ((xray & evalInfo.kingRing[us]) != 0) value += bishopDefendsKing;
+    addKingAttack<us>(evalInfo, xray, bishopAttackWeight);
     value += getKingLineBonus(position, bishop, getKingLineSquares<us>(position, BISHOP, square, xray));
 
     if (isOutpost<us>(evalInfo, square) && testSquare(evalInfo.pawnAttacks[us], square))
@@ -419,8 +419,8 @@ void evaluateKnight(const Position& position, EvalInfo& evalInfo, Square square)
     value += getThreats(position, knight, attacks & (victims | getOrthogonalSliders(position, them)));
     value += getPawnThreat<us>(evalInfo, knight, square);
     if ((attacks & getOrthogonalSliders(position, them)) != 0) evalInfo.threatCount[us]++;
-    if ((attacks & getKingMoves(position.kingSquare[us])) != 0) value += knightDefendsKing;
-    addKingAttack<us>(position, evalInfo, attacks, knightAttackWeight);
+    if ((attacks & evalInfo.kingRing[us]) != 0) value += knightDefendsKing;
+    addKingAttack<us>(evalInfo, attacks, knightAttackWeight);
 
     if (isOutpost<us>(evalInfo, square)) {
         value += knightOutpost;
@@ -460,8 +460,8 @@ void evaluateQueen(const Position& position, EvalInfo& evalInfo, Square square) 
     value += getNumberOfSetSquares(attacks & evalInfo.holes[them]) * queenAttacksHole;
     value += getThreats(position, queen, attacks & evalInfo.pawnUnprotectedPieces[them]);
     value += getPawnThreat<us>(evalInfo, queen, square);
-    if ((attacks & getKingMoves(position.kingSquare[us])) != 0) value += queenDefendsKing;
-    addKingAttack<us>(position, evalInfo, attacks, queenAttackWeight);
+    if ((attacks & evalInfo.kingRing[us]) != 0) value += queenDefendsKing;
+    addKingAttack<us>(evalInfo, attacks, queenAttackWeight);
 
     // Along a rank or a file only a knight or a bishop between her and the king counts, along a
     // diagonal only a king or a rook.
