@@ -27,6 +27,7 @@ struct EvalInfo {
     ByColor<Bitboard> mobilityArea;           // neither attacked by enemy pawns nor occupied by own men
     ByColor<Bitboard> pawnUnprotectedPieces;  // own men, king and pawns included, not defended by own pawns
     ByColor<Bitboard> holes;     // where the colour's pawns can never attack: outposts for the enemy (cached)
+    ByColor<Bitboard> kingRing;  // the squares next to the king
     ByColor<Bitboard> kingZone;  // around the king, one rank further towards the enemy
     ByColor<Bitboard> attacks;   // by pawns and pieces; the queens' attacks join after king safety
     ByColor<Bitboard> queenAttacks;

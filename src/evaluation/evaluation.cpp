@@ -26,9 +26,8 @@ constexpr PackedValue backRankTrapPenalty = pack(10, 15);
 constexpr PackedValue severalThreatsBonus = pack(15, 25);
 
 template <Color us>
-Bitboard getKingZone(const Position& position) {
-    const Bitboard around = getKingMoves(position.kingSquare[us]);
-    return around | shiftForward<us>(around);
+Bitboard getKingZone(Bitboard kingRing) {
+    return kingRing | shiftForward<us>(kingRing);
 }
 
 // A plain value: space counts in the opening.
@@ -53,6 +52,21 @@ int blendForSideToMove(const Position& position, PackedValue total) {
     return signedFor(position.activeColor, interpolateValue(total, position));
 }
 
+// Every term into the record; false, with the margins 0, for a king-and-pawn ending that the bitbase
+// calls drawn.
+bool evaluateTerms(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
+                   KingSafetyHashtable& kingTable) {
+    info.value = 0;
+    info.kingSafetyHashtable = &kingTable;
+    info.positionalMargin = {0, 0};
+
+    lookUpPawnStructure(position, info, pawnTable);
+    if (isKpkpCandidate(position) && probeKpkBitbase(position) == 0) return false;
+
+    evaluatePositionalTerms(position, info);
+    return true;
+}
+
 }  // namespace
 
 void prepareEvalInfo(const Position& position, EvalInfo& info) {
@@ -67,8 +81,9 @@ void prepareEvalInfo(const Position& position, EvalInfo& info) {
         info.kingZoneAttackCount[us] = 0;
         info.threatCount[us] = 0;
         info.heavyPiecesInEnemyHalf[us] = 0;
+        info.kingRing[us] = getKingMoves(position.kingSquare[us]);
     }
-    info.kingZone = {getKingZone<WHITE>(position), getKingZone<BLACK>(position)};
+    info.kingZone = {getKingZone<WHITE>(info.kingRing[WHITE]), getKingZone<BLACK>(info.kingRing[BLACK])};
 }
 
 int initializeModuleEvaluation() {
@@ -121,14 +136,29 @@ int combineEvaluation(const Position& position, const EvalInfo& info) {
 
 int evaluate(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
              KingSafetyHashtable& kingTable) {
-    info.value = 0;
-    info.kingSafetyHashtable = &kingTable;
-    info.positionalMargin = {0, 0};
+    return evaluateTerms(position, info, pawnTable, kingTable) ? combineEvaluation(position, info) : 0;
+}
 
-    lookUpPawnStructure(position, info, pawnTable);
-    if (isKpkpCandidate(position) && probeKpkBitbase(position) == 0) return 0;
+void clearEvaluationCache(EvaluationCache& cache) {
+    for (EvaluationCacheEntry& entry : cache.entries) entry.key = 0;
+}
 
-    evaluatePositionalTerms(position, info);
+int evaluate(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
+             KingSafetyHashtable& kingTable, EvaluationCache& cache) {
+    const std::uint64_t key = position.hashValue;
+    EvaluationCacheEntry& entry = cache.entries[key & (EvaluationCache::size - 1)];
+    if (entry.key == key && key != 0) {
+        info.value = entry.value;
+        info.positionalMargin = {entry.positionalMargin[WHITE], entry.positionalMargin[BLACK]};
+        return combineEvaluation(position, info);
+    }
+
+    // A drawn king-and-pawn ending has no positional value to keep; it is recognised again each time.
+    if (!evaluateTerms(position, info, pawnTable, kingTable)) return 0;
+    entry = {key,
+             info.value,
+             {static_cast<std::int16_t>(info.positionalMargin[WHITE]),
+              static_cast<std::int16_t>(info.positionalMargin[BLACK])}};
     return combineEvaluation(position, info);
 }
 

@@ -16,6 +16,28 @@ int initializeModuleEvaluation();
 int evaluate(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
              KingSafetyHashtable& kingTable);
 
+// What a search keeps of its latest evaluations: within one tree the same positions come back often,
+// through transpositions and the iterations' repeated searches. The bishop-pair values are applied
+// afterwards, so an entry holds only what depends on the position alone.
+struct EvaluationCacheEntry {
+    std::uint64_t key;  // the position's hashValue; 0 is an empty slot
+    PackedValue value;  // every positional term, the pawn structure included, from white's point of view
+    ByColor<std::int16_t> positionalMargin;  // a margin is one term: a few thousand at the very most
+};
+
+// One per search thread, emptied when a search starts. A key's slot is its low 12 bits.
+struct EvaluationCache {
+    static constexpr std::size_t size = 4096;
+    std::array<EvaluationCacheEntry, size> entries;
+};
+
+void clearEvaluationCache(EvaluationCache& cache);
+
+// The same value and margins as `evaluate`, read from the cache when it knows the position. After a
+// hit only `value` and `positionalMargin` of the record are set.
+int evaluate(const Position& position, EvalInfo& info, PawnHashtable& pawnTable,
+             KingSafetyHashtable& kingTable, EvaluationCache& cache);
+
 // Starts fetching the entries of both caches that evaluating the position reads first, so that the trips
 // to memory overlap with whatever the caller does before it evaluates.
 inline void prefetchEvaluationEntries(const Position& position, const PawnHashtable& pawnTable,

@@ -128,7 +128,7 @@ template <Color us>
 int getKingSafety(const Position& position, EvalInfo& evalInfo) {
     constexpr Color them = opponent(us);
     const Square king = position.kingSquare[us];
-    const Bitboard ring = getKingMoves(king);
+    const Bitboard ring = evalInfo.kingRing[us];
 
     // Pawns that attack, or can soon attack, the squares next to the king; the one right in front of
     // it shelters rather than storms.
@@ -142,7 +142,7 @@ int getKingSafety(const Position& position, EvalInfo& evalInfo) {
     for (Square queen : lowestFirst(getPieces(position, QUEEN, us)))
         queenDistance = std::min(queenDistance, taxiDistance(king, queen));
 
-    const Bitboard enemyKingMoves = getKingMoves(position.kingSquare[them]);
+    const Bitboard enemyKingMoves = evalInfo.kingRing[them];
     const Bitboard controlled = evalInfo.attacks[them] | evalInfo.queenAttacks[them] | enemyKingMoves;
     const Bitboard defended = evalInfo.attacks[us] | evalInfo.queenAttacks[us];
     const Bitboard undefended = ring & controlled & ~defended;

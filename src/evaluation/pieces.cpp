@@ -129,19 +129,36 @@ constexpr PieceTable kingLineBonus = withBlackRows([] {
 
 // ---- Geometry from the piece's side ----
 
-// The ranks beyond `rank`, towards the enemy.
+// By colour and rank: the ranks beyond it, towards the enemy.
+constexpr ByColor<std::array<Bitboard, 8>> ranksAheadTable = [] {
+    ByColor<std::array<Bitboard, 8>> table{};
+    for (int rank = RANK_1; rank <= RANK_8; ++rank) {
+        table[WHITE][rank] = rank == RANK_8 ? 0 : allSquares << 8 * (rank + 1);
+        table[BLACK][rank] = (Bitboard{1} << 8 * rank) - 1;
+    }
+    return table;
+}();
+
 template <Color us>
 constexpr Bitboard ranksAhead(int rank) {
-    if constexpr (us == WHITE)
-        return rank == RANK_8 ? 0 : allSquares << 8 * (rank + 1);
-    else
-        return (Bitboard{1} << 8 * rank) - 1;
+    return ranksAheadTable[us][rank];
 }
 
 template <Color us>
 constexpr Bitboard ranksBehind(int rank) {
     return ranksAhead<opponent(us)>(rank);
 }
+
+// Where a bishop can be shut in, seen from white: behind enemy pawns on a7, b8, g8, h7, a6 and h6, or
+// behind its own on c1 and f1.
+constexpr Bitboard whiteBishopTraps = squareBit(A7) | squareBit(B8) | squareBit(G8) | squareBit(H7) |
+                                      squareBit(A6) | squareBit(H6) | squareBit(C1) | squareBit(F1);
+constexpr ByColor<Bitboard> bishopTrapOrigins = {whiteBishopTraps, mirrorBitboard(whiteBishopTraps)};
+
+// The 4th to 6th rank from the colour's side, off the board's edge.
+constexpr Bitboard whiteOutpostArea =
+    (getRankMask(RANK_4) | getRankMask(RANK_5) | getRankMask(RANK_6)) & ~borderSquares;
+constexpr ByColor<Bitboard> outpostArea = {whiteOutpostArea, mirrorBitboard(whiteOutpostArea)};
 
 constexpr Bitboard enemyHalf(Color us) {
     return us == WHITE ? blackHalf : whiteHalf;
@@ -180,10 +197,10 @@ PackedValue getPawnThreat(EvalInfo& evalInfo, Piece piece, Square square) {
 }
 
 template <Color us>
-void addKingAttack(const Position& position, EvalInfo& evalInfo, Bitboard attacks, int weight) {
+void addKingAttack(EvalInfo& evalInfo, Bitboard attacks, int weight) {
     constexpr Color them = opponent(us);
     if (!evalInfo.kingSafetyNeeded[them] || (attacks & evalInfo.kingZone[them]) == 0) return;
-    const Bitboard nextToKing = attacks & getKingMoves(position.kingSquare[them]);
+    const Bitboard nextToKing = attacks & evalInfo.kingRing[them];
     if (nextToKing != 0) {
         evalInfo.kingAttack[us] += oneKingAttacker + weight;
         evalInfo.kingZoneAttackCount[us] += getNumberOfSetSquares(nextToKing);
@@ -220,9 +237,7 @@ Bitboard getForwardMobilityArea(const Position& position, const EvalInfo& evalIn
 
 template <Color us>
 bool isOutpost(const EvalInfo& evalInfo, Square square) {
-    const int rank = getRelativeRank(square, us);
-    return !testSquare(evalInfo.pawnAttackReach[opponent(us)], square) && rank >= RANK_4 && rank <= RANK_6 &&
-           !testSquare(borderSquares, square);
+    return testSquare(outpostArea[us] & ~evalInfo.pawnAttackReach[opponent(us)], square);
 }
 
 // A heavy piece on or next to the file of an enemy king that has to be kept safe.
@@ -300,7 +315,10 @@ void evaluateRook(const Position& position, EvalInfo& evalInfo, Square square) {
     constexpr Piece rook = getPiece(ROOK, us);
     const Bitboard unprotected = evalInfo.pawnUnprotectedPieces[them];
     const Bitboard attacks = getRookMoves(square, position.allPieces);
-    const Bitboard xray = getRookMoves(square, position.allPieces & ~getOrthogonalSliders(position, us));
+    // Only an own rook or queen that the rook reaches can lengthen its lines.
+    const Bitboard ownSliders = getOrthogonalSliders(position, us);
+    const Bitboard xray =
+        (attacks & ownSliders) != 0 ? getRookMoves(square, position.allPieces & ~ownSliders) : attacks;
     const int rank = getRelativeRank(square, us);
     evalInfo.attacks[us] |= attacks;
 
@@ -314,8 +332,8 @@ void evaluateRook(const Position& position, EvalInfo& evalInfo, Square square) {
     value += getThreats(position, rook, attacks & (victims | getPieces(position, QUEEN, them)));
     value += getPawnThreat<us>(evalInfo, rook, square);
     if ((attacks & getPieces(position, QUEEN, them)) != 0) evalInfo.threatCount[us]++;
-    if ((attacks & getKingMoves(position.kingSquare[us])) != 0) value += rookDefendsKing;
-    addKingAttack<us>(position, evalInfo, xray, rookAttackWeight);
+    if ((attacks & evalInfo.kingRing[us]) != 0) value += rookDefendsKing;
+    addKingAttack<us>(evalInfo, xray, rookAttackWeight);
     value += getKingLineBonus(position, rook, getKingLineSquares<us>(position, ROOK, square, attacks));
 
     if (isOutpost<us>(evalInfo, square) && testSquare(evalInfo.pawnAttacks[us], square)) {
@@ -356,8 +374,8 @@ void evaluateBishop(const Position& position, EvalInfo& evalInfo, Square square)
     value += getThreats(position, bishop, xray & (victims | getOrthogonalSliders(position, them)));
     value += getPawnThreat<us>(evalInfo, bishop, square);
     if ((xray & getOrthogonalSliders(position, them)) != 0) evalInfo.threatCount[us]++;
-    if ((xray & getKingMoves(position.kingSquare[us])) != 0) value += bishopDefendsKing;
-    addKingAttack<us>(position, evalInfo, xray, bishopAttackWeight);
+    if ((xray & evalInfo.kingRing[us]) != 0) value += bishopDefendsKing;
+    addKingAttack<us>(evalInfo, xray, bishopAttackWeight);
     value += getKingLineBonus(position, bishop, getKingLineSquares<us>(position, BISHOP, square, xray));
 
     if (isOutpost<us>(evalInfo, square) && testSquare(evalInfo.pawnAttacks[us], square))
@@ -401,8 +419,8 @@ void evaluateKnight(const Position& position, EvalInfo& evalInfo, Square square)
     value += getThreats(position, knight, attacks & (victims | getOrthogonalSliders(position, them)));
     value += getPawnThreat<us>(evalInfo, knight, square);
     if ((attacks & getOrthogonalSliders(position, them)) != 0) evalInfo.threatCount[us]++;
-    if ((attacks & getKingMoves(position.kingSquare[us])) != 0) value += knightDefendsKing;
-    addKingAttack<us>(position, evalInfo, attacks, knightAttackWeight);
+    if ((attacks & evalInfo.kingRing[us]) != 0) value += knightDefendsKing;
+    addKingAttack<us>(evalInfo, attacks, knightAttackWeight);
 
     if (isOutpost<us>(evalInfo, square)) {
         value += knightOutpost;
@@ -442,8 +460,8 @@ void evaluateQueen(const Position& position, EvalInfo& evalInfo, Square square) 
     value += getNumberOfSetSquares(attacks & evalInfo.holes[them]) * queenAttacksHole;
     value += getThreats(position, queen, attacks & evalInfo.pawnUnprotectedPieces[them]);
     value += getPawnThreat<us>(evalInfo, queen, square);
-    if ((attacks & getKingMoves(position.kingSquare[us])) != 0) value += queenDefendsKing;
-    addKingAttack<us>(position, evalInfo, attacks, queenAttackWeight);
+    if ((attacks & evalInfo.kingRing[us]) != 0) value += queenDefendsKing;
+    addKingAttack<us>(evalInfo, attacks, queenAttackWeight);
 
     // Along a rank or a file only a knight or a bishop between her and the king counts, along a
     // diagonal only a king or a rook.
@@ -472,6 +490,7 @@ void evaluateQueen(const Position& position, EvalInfo& evalInfo, Square square) 
 template <Color us>
 void evaluateTrappedBishops(const Position& position, EvalInfo& evalInfo) {
     constexpr Color them = opponent(us);
+    if ((getPieces(position, BISHOP, us) & bishopTrapOrigins[us]) == 0) return;
     const auto bishopOn = [&](Square square) {
         return position.piece[getFlippedSquare(square, us)] == getPiece(BISHOP, us);
     };

@@ -51,6 +51,7 @@ struct alignas(CACHE_LINE_SIZE) SearchSignals {
 struct ThreadTables {
     PawnHashtable pawnHashtable;
     KingSafetyHashtable kingSafetyHashtable;
+    EvaluationCache evaluationCache;
     History history;
 };
 

@@ -32,7 +32,8 @@ inline bool isInCheck(const Variation& variation) {
 
 inline int evaluate(SearchVariation& variation, EvalInfo& info) {
     ThreadTables& tables = *variation.tables;
-    return evaluate(variation.singlePosition, info, tables.pawnHashtable, tables.kingSafetyHashtable);
+    return evaluate(variation.singlePosition, info, tables.pawnHashtable, tables.kingSafetyHashtable,
+                    tables.evaluationCache);
 }
 
 inline int evaluate(SearchVariation& variation) {

@@ -52,6 +52,7 @@ void forgetEarlierSearches() {
 void prepareThread(SearchThread& thread, const SearchTask& task, int index) {
     if (!thread.tables) thread.tables = allocateLargeArray<ThreadTables>(1);
     if (!thread.tables) reportExhaustedMemory();
+    clearEvaluationCache(thread.tables[0].evaluationCache);
 
     SearchVariation& variation = thread.variation;
     variation = {};

@@ -13,6 +13,7 @@ namespace {
 struct Caches {
     std::unique_ptr<PawnHashtable> pawns = std::make_unique<PawnHashtable>();
     std::unique_ptr<KingSafetyHashtable> kings = std::make_unique<KingSafetyHashtable>();
+    std::unique_ptr<EvaluationCache> evaluations = std::make_unique<EvaluationCache>();
 };
 
 // The value and both margins.
@@ -38,6 +39,36 @@ TEST(Evaluation, ReferenceRowsColdWarmAndMirrored) {
         EXPECT_EQ(std::get<0>(evaluateWith(mirror, warm)), std::get<0>(expected)) << "mirror " << row[0];
         EXPECT_EQ(getFastEvaluation(mirror), std::stoi(row[2])) << "mirror " << row[0];
     }
+}
+
+// The value and both margins, through the search's cache of evaluations.
+std::tuple<int, int, int> evaluateCachedWith(const Position& position, Caches& caches) {
+    EvalInfo info{};
+    const int value = evaluate(position, info, *caches.pawns, *caches.kings, *caches.evaluations);
+    return {value, info.positionalMargin[WHITE], info.positionalMargin[BLACK]};
+}
+
+// A miss fills the entry and a hit reads it back; both give the value and margins of the terms.
+TEST(Evaluation, CachedEvaluationsMatchTheReferenceRows) {
+    Caches caches;
+    for (const auto& row : readRows("evaluation.tsv")) {
+        const Position position = positionFrom(row[0]);
+        const auto expected = std::tuple(std::stoi(row[1]), std::stoi(row[3]), std::stoi(row[4]));
+        EXPECT_EQ(evaluateCachedWith(position, caches), expected) << "miss " << row[0];
+        EXPECT_EQ(evaluateCachedWith(position, caches), expected) << "hit " << row[0];
+    }
+}
+
+TEST(Evaluation, CachedEvaluationAppliesTheBishopPairSettingOfTheCall) {
+    const Position position = positionFrom("4k3/pppp4/8/8/8/8/PPPP4/2B1KB2 w - - 0 1");
+    Caches caches;
+    const int before = std::get<0>(evaluateCachedWith(position, caches));
+    const PieceValues saved = pieceValues;
+    pieceValues.valueBishopPairOpening += 40;
+    pieceValues.valueBishopPairEndgame += 40;
+    const int after = std::get<0>(evaluateCachedWith(position, caches));
+    pieceValues = saved;
+    EXPECT_EQ(after - before, 40);
 }
 
 TEST(Evaluation, FastValueOfTheStartIsTheTempo) {
