@@ -1,8 +1,13 @@
 // Where a piece can go on an occupied board. Sliders use magic bitboards: multiplying the men that
-// could block by a well-chosen number gathers them into a table index.
+// could block by a well-chosen number gathers them into a table index. A processor that can extract
+// the bits under a mask gathers them with one instruction.
 #pragma once
 
 #include "board/geometry.h"
+
+#if defined(__BMI2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ostrelin {
 
@@ -16,7 +21,12 @@ struct MagicTable {
     BySquare<std::array<Bitboard, 1 << indexBits>> attacks;
 
     Bitboard& lookUp(Square square, Bitboard occupied) {
+#if defined(__BMI2__) && defined(__x86_64__)
+        // The processor gathers the men on the mask into the index itself, and the magic is not needed.
+        return attacks[square][_pext_u64(occupied, mask[square])];
+#else
         return attacks[square][(occupied & mask[square]) * magic[square] >> (64 - indexBits)];
+#endif
     }
 };
 

@@ -85,11 +85,11 @@ void insertQuietMove(Movelist& list, Square from, Square to) {
     insertMoveByValue(list, packMoveValue(move, getQuietMoveValue(*list.position, list, move)));
 }
 
-// Promotions belong to the capture stage.
-void recordPawnAdvances(Movelist& list) {
+// The pushes of those of `pawns` that stand below the seventh rank; promotions belong to the capture stage.
+void recordPawnAdvances(Movelist& list, Bitboard pawns) {
     const Position& position = *list.position;
     const Color us = position.activeColor;
-    for (Square from : highestFirst(getPieces(position, PAWN, us) & ~seventhRank[us]))
+    for (Square from : highestFirst(pawns & ~seventhRank[us]))
         recordMoveSet(list, from,
                       without(list.hashMove, from, getPawnAdvances(us, from, position.allPieces)));
 }
@@ -163,7 +163,7 @@ void generateCapturesOnly(Movelist& list) {
 }
 
 void generateQuietMoves(Movelist& list) {
-    recordPawnAdvances(list);
+    recordPawnAdvances(list, getPieces(*list.position, PAWN, list.position->activeColor));
     clearMoves(list);
     for (const PieceMoveSet& set : getMoveSets(list)) {
         const Bitboard targets =
@@ -180,7 +180,12 @@ void generateChecks(Movelist& list, bool withCaptures) {
     const Bitboard discoverers = getLoneBlockers(position, us);
     const Bitboard blocked = withCaptures ? position.piecesOfColor[us] : position.allPieces;
 
-    recordPawnAdvances(list);
+    // A push checks only from one or two squares behind a square from which a pawn attacks the king, or
+    // by uncovering a line.
+    const Bitboard pawnChecks = checkingSquares[PAWN];
+    const Bitboard behind =
+        us == WHITE ? pawnChecks >> 8 | pawnChecks >> 16 : pawnChecks << 8 | pawnChecks << 16;
+    recordPawnAdvances(list, getPieces(position, PAWN, us) & (behind | discoverers));
     clearMoves(list);
     for (const auto& [from, targets] : getMoveSets(list)) {
         const Piece kind = getKind(position.piece[from]);
