@@ -72,7 +72,10 @@ void expectLegalAnswer(const Answer& answer, const Position& position) {
         << writeFen(position) << ' ' << answer.move << ' ' << answer.ponder;
 }
 
-const Position startPosition = positionFrom(START_FEN);
+// Built on first use: the attack tables are filled only when the tests start.
+Position startPosition() {
+    return positionFrom(START_FEN);
+}
 
 // A mate in one that only a promotion gives, to a queen or a rook.
 constexpr std::string_view promotionMate = "7k/P7/7K/8/8/8/8/6R1 w - - 0 1";
@@ -155,7 +158,7 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
 
     engine.send("position startpos");
     engine.send("go movetime 100");
-    expectLegalAnswer(readAnswer(engine), startPosition);
+    expectLegalAnswer(readAnswer(engine), startPosition());
 }
 
 // An option that acts ends a running search first, which answers as after "stop"; the table is not
@@ -169,10 +172,10 @@ TEST_P(UciTest, EndsTheSearchBeforeAnOptionActs) {
         engine.send("go infinite");
         engine.readUntil("info");
         engine.send(line);
-        expectLegalAnswer(readAnswer(engine), startPosition);
+        expectLegalAnswer(readAnswer(engine), startPosition());
     }
     engine.send("go movetime 100");
-    expectLegalAnswer(readAnswer(engine), startPosition);
+    expectLegalAnswer(readAnswer(engine), startPosition());
 }
 
 // The endgame tables are opened by "-e" at the start or by the option, and then the search finds
@@ -227,7 +230,7 @@ TEST_P(UciTest, KeepsTheOldTableWhenTheNewOneCannotBeHad) {
 
     engine.send("position startpos moves e2e4");
     engine.send("go movetime 100");
-    Position position = startPosition;
+    Position position = startPosition();
     playMove(position, moveFrom("e2e4"));
     expectLegalAnswer(readAnswer(engine), position);
 }
@@ -252,7 +255,7 @@ TEST_P(UciTest, SearchesUnderEveryKindOfClock) {
     };
     Process engine = start();
     for (const auto& [moves, go] : cases) {
-        Position position = startPosition;
+        Position position = startPosition();
         for (const std::string& move : split(moves, ' ')) playMove(position, moveFrom(move));
         engine.send("position startpos moves " + std::string(moves));
         engine.send(go);
@@ -274,7 +277,7 @@ TEST_P(UciTest, StopsOnRequest) {
         for (const std::string& line : engine.readUntil("readyok"))
             EXPECT_TRUE(line == "readyok" || line.starts_with("info ")) << line;
         engine.send("stop");
-        expectLegalAnswer(readAnswer(engine), startPosition);
+        expectLegalAnswer(readAnswer(engine), startPosition());
     }
     engine.send("stop");
     EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
@@ -287,7 +290,7 @@ TEST_P(UciTest, PonderhitTurnsAPonderSearchIntoANormalOne) {
     engine.send("go ponder wtime 2000 btime 2000");
     engine.readUntil("info");
     engine.send("ponderhit");
-    Position position = startPosition;
+    Position position = startPosition();
     playMove(position, moveFrom("e2e4"));
     expectLegalAnswer(readAnswer(engine), position);
 }
@@ -298,7 +301,7 @@ TEST_P(UciTest, StopEndsAPonderSearch) {
     engine.send("go ponder wtime 100000 btime 100000");
     engine.readUntil("info");
     engine.send("stop");
-    expectLegalAnswer(readAnswer(engine), startPosition);
+    expectLegalAnswer(readAnswer(engine), startPosition());
 }
 
 // A ponder search that ends by itself keeps its answer until "stop".
@@ -322,9 +325,9 @@ TEST_P(UciTest, AnswersPonderhitDuringANormalSearch) {
     engine.send("go infinite");
     engine.readUntil("info");
     engine.send("ponderhit");
-    expectLegalAnswer(readAnswer(engine), startPosition);
+    expectLegalAnswer(readAnswer(engine), startPosition());
     engine.send("stop");
-    expectLegalAnswer(readAnswer(engine), startPosition);
+    expectLegalAnswer(readAnswer(engine), startPosition());
 }
 
 // The old search answers first, then the new one reports and answers.
@@ -335,8 +338,8 @@ TEST_P(UciTest, ASecondGoEndsTheFirstSearch) {
     engine.readUntil("info");
     engine.send("position startpos moves g1f3");
     engine.send("go movetime 200");
-    expectLegalAnswer(readAnswer(engine), startPosition);
-    Position position = startPosition;
+    expectLegalAnswer(readAnswer(engine), startPosition());
+    Position position = startPosition();
     playMove(position, moveFrom("g1f3"));
     expectLegalAnswer(readAnswer(engine), position);
 }
@@ -347,14 +350,14 @@ TEST_P(UciTest, SearchesWithFourThreads) {
     engine.send("position startpos");
     for (const char* go : {"go movetime 200", "go wtime 1000 btime 1000", "go movetime 50"}) {
         engine.send(go);
-        expectLegalAnswer(readAnswer(engine), startPosition);
+        expectLegalAnswer(readAnswer(engine), startPosition());
     }
     engine.send("go infinite");
     engine.readUntil("info");
     engine.send("ponderhit");
     engine.send("stop");
-    expectLegalAnswer(readAnswer(engine), startPosition);
-    expectLegalAnswer(readAnswer(engine), startPosition);
+    expectLegalAnswer(readAnswer(engine), startPosition());
+    expectLegalAnswer(readAnswer(engine), startPosition());
 }
 
 // Every move is legal, and so is every reply offered for pondering, to the end of the game or the cap.
@@ -362,7 +365,7 @@ TEST_P(UciTest, PlaysAWholeGameAgainstItself) {
     constexpr int maxPlies = 80;
     Process engine = start();
     engine.send("ucinewgame");
-    Position position = startPosition;
+    Position position = startPosition();
     std::string moves;
     for (int ply = 0; ply < maxPlies && hasLegalMove(position); ++ply) {
         engine.send("position startpos moves" + moves);
@@ -398,7 +401,7 @@ TEST_P(UciTest, AnswersNoMoveAfterARefusedFen) {
 
     engine.send("position fen " + std::string(START_FEN));
     engine.send("go movetime 100");
-    expectLegalAnswer(readAnswer(engine), startPosition);
+    expectLegalAnswer(readAnswer(engine), startPosition());
 }
 
 // Mate or stalemate at the root: whatever the kind of search, the answer is the null move, once, after
