@@ -55,52 +55,31 @@ int getRecaptureGain(const Position& position, Exchange& exchange, Color color) 
     return std::max(gain - getRecaptureGain(position, exchange, opponent(color)), 0);
 }
 
-// What the capture gains, `exchange.attackers` holding the men of both colours that attack the target.
-int getExchangeGain(const Position& position, Move move, Exchange& exchange) {
-    const Square from = getFromSquare(move);
-    if (isEnPassant(position, move)) {
-        exchange.victim = PAWN;
-        vacate(position, exchange, getEnPassantVictimSquare(move));
-    }
-    const int gain = capture(position, exchange, from, getPromotionPiece(move));
-    return gain - getRecaptureGain(position, exchange, opponent(getColor(position.piece[from])));
-}
-
-// Of both colours at once, as the exchange does not tell them apart until a man must be chosen.
-Bitboard getAllAttackers(const Position& position, Square square) {
-    const Bitboard occupied = position.allPieces;
-    return (getRookMoves(square, occupied) &
-            (getOrthogonalSliders(position, WHITE) | getOrthogonalSliders(position, BLACK))) |
-           (getBishopMoves(square, occupied) &
-            (getDiagonalSliders(position, WHITE) | getDiagonalSliders(position, BLACK))) |
-           (getKnightMoves(square) &
-            (getPieces(position, KNIGHT, WHITE) | getPieces(position, KNIGHT, BLACK))) |
-           (getPawnCaptures(BLACK, square) & getPieces(position, PAWN, WHITE)) |
-           (getPawnCaptures(WHITE, square) & getPieces(position, PAWN, BLACK)) |
-           (getKingMoves(square) & (getPieces(position, KING, WHITE) | getPieces(position, KING, BLACK)));
-}
-
 }  // namespace
 
 int getStaticExchangeGain(const Position& position, Move move, ByColor<Bitboard>& attackers, int floor) {
     const Square target = getToSquare(move);
     if (getKind(position.piece[target]) == KING) return basicValue[KING];
 
+    const Square from = getFromSquare(move);
     Exchange exchange = {target, position.piece[target], position.allPieces,
                          attackers[WHITE] | attackers[BLACK]};
-    const int gain = getExchangeGain(position, move, exchange);
+    if (isEnPassant(position, move)) {
+        exchange.victim = PAWN;
+        vacate(position, exchange, getEnPassantVictimSquare(move));
+    }
+    const int gain = capture(position, exchange, from, getPromotionPiece(move));
+    const int loss = getRecaptureGain(position, exchange, opponent(getColor(position.piece[from])));
     for (Color color : {WHITE, BLACK})
         attackers[color] = exchange.attackers & exchange.occupied & position.piecesOfColor[color];
-    return std::max(gain, floor);
+    return std::max(gain - loss, floor);
 }
 
 int seeMove(const Position& position, Move move) {
     const Square target = getToSquare(move);
-    if (getKind(position.piece[target]) == KING) return basicValue[KING];
-
-    Exchange exchange = {target, position.piece[target], position.allPieces,
-                         getAllAttackers(position, target)};
-    return std::max(getExchangeGain(position, move, exchange), VALUE_MATED);
+    ByColor<Bitboard> attackers = {getDirectAttackers(position, target, WHITE, position.allPieces),
+                                   getDirectAttackers(position, target, BLACK, position.allPieces)};
+    return getStaticExchangeGain(position, move, attackers, VALUE_MATED);
 }
 
 }  // namespace ostrelin
