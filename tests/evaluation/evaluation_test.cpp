@@ -16,10 +16,11 @@ struct Caches {
     std::unique_ptr<EvaluationCache> evaluations = std::make_unique<EvaluationCache>();
 };
 
-// The value and both margins.
-std::tuple<int, int, int> evaluateWith(const Position& position, Caches& caches) {
+// The value and both margins, straight from the terms or through the search's cache of evaluations.
+std::tuple<int, int, int> evaluateWith(const Position& position, Caches& caches, bool cached = false) {
     EvalInfo info{};
-    const int value = evaluate(position, info, *caches.pawns, *caches.kings);
+    const int value = cached ? evaluate(position, info, *caches.pawns, *caches.kings, *caches.evaluations)
+                             : evaluate(position, info, *caches.pawns, *caches.kings);
     return {value, info.positionalMargin[WHITE], info.positionalMargin[BLACK]};
 }
 
@@ -41,34 +42,15 @@ TEST(Evaluation, ReferenceRowsColdWarmAndMirrored) {
     }
 }
 
-// The value and both margins, through the search's cache of evaluations.
-std::tuple<int, int, int> evaluateCachedWith(const Position& position, Caches& caches) {
-    EvalInfo info{};
-    const int value = evaluate(position, info, *caches.pawns, *caches.kings, *caches.evaluations);
-    return {value, info.positionalMargin[WHITE], info.positionalMargin[BLACK]};
-}
-
 // A miss fills the entry and a hit reads it back; both give the value and margins of the terms.
 TEST(Evaluation, CachedEvaluationsMatchTheReferenceRows) {
     Caches caches;
     for (const auto& row : readRows("evaluation.tsv")) {
         const Position position = positionFrom(row[0]);
         const auto expected = std::tuple(std::stoi(row[1]), std::stoi(row[3]), std::stoi(row[4]));
-        EXPECT_EQ(evaluateCachedWith(position, caches), expected) << "miss " << row[0];
-        EXPECT_EQ(evaluateCachedWith(position, caches), expected) << "hit " << row[0];
+        EXPECT_EQ(evaluateWith(position, caches, true), expected) << "miss " << row[0];
+        EXPECT_EQ(evaluateWith(position, caches, true), expected) << "hit " << row[0];
     }
-}
-
-TEST(Evaluation, CachedEvaluationAppliesTheBishopPairSettingOfTheCall) {
-    const Position position = positionFrom("4k3/pppp4/8/8/8/8/PPPP4/2B1KB2 w - - 0 1");
-    Caches caches;
-    const int before = std::get<0>(evaluateCachedWith(position, caches));
-    const PieceValues saved = pieceValues;
-    pieceValues.valueBishopPairOpening += 40;
-    pieceValues.valueBishopPairEndgame += 40;
-    const int after = std::get<0>(evaluateCachedWith(position, caches));
-    pieceValues = saved;
-    EXPECT_EQ(after - before, 40);
 }
 
 TEST(Evaluation, FastValueOfTheStartIsTheTempo) {
@@ -77,16 +59,19 @@ TEST(Evaluation, FastValueOfTheStartIsTheTempo) {
         EXPECT_EQ(getFastEvaluation(positionFrom(fen)), 20) << fen;
 }
 
+// A cached entry leaves the bishop pair out, so a changed setting counts at the next call either way.
 TEST(Evaluation, BishopPairSettingActsAtTheNextCall) {
     const Position position = positionFrom("4k3/pppp4/8/8/8/8/PPPP4/2B1KB2 w - - 0 1");
-    Caches caches;
-    const int before = std::get<0>(evaluateWith(position, caches));
-    const PieceValues saved = pieceValues;
-    pieceValues.valueBishopPairOpening += 40;
-    pieceValues.valueBishopPairEndgame += 40;
-    const int after = std::get<0>(evaluateWith(position, caches));
-    pieceValues = saved;
-    EXPECT_EQ(after - before, 40);
+    for (const bool cached : {false, true}) {
+        Caches caches;
+        const int before = std::get<0>(evaluateWith(position, caches, cached));
+        const PieceValues saved = pieceValues;
+        pieceValues.valueBishopPairOpening += 40;
+        pieceValues.valueBishopPairEndgame += 40;
+        const int after = std::get<0>(evaluateWith(position, caches, cached));
+        pieceValues = saved;
+        EXPECT_EQ(after - before, 40) << (cached ? "cached" : "plain");
+    }
 }
 
 }  // namespace
