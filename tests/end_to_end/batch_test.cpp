@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "end_to_end/process.h"
 #include "frontend/batch/book.h"
@@ -142,6 +143,34 @@ TEST_P(BatchTest, BookOnlyInBatchMode) {
     engine.send("quit");
     EXPECT_EQ(engine.finish().status, 0);
     EXPECT_FALSE(std::filesystem::exists(directory.path / BOOK_INDEX_NAME));
+}
+
+// A collection without a single move for the book would only make an empty one in place of the old.
+TEST_P(BatchTest, ABookSourceWithoutMovesLeavesTheOldBook) {
+    std::mt19937 random(15);
+    std::string noise;
+    for (int i = 0; i < 10000; ++i) noise += static_cast<char>(random());
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"empty", ""},
+        {"encoding mark", "\xEF\xBB\xBF"},
+        {"zero bytes", std::string(10000, '\0')},
+        {"noise", noise},
+        {"tags", "[White \"A\"]\n[Result \"1-0\"]\n"},
+        {"undecided", "[White \"A\"]\n[Result \"*\"]\n\n1. e4 e5 *\n"},
+    };
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    for (const auto& [name, source] : sources) {
+        writeFile(directory.path / "source.pgn", source);
+        const auto [status, output] = start({"-t", "/dev/null", "-b", "source.pgn"}).finish();
+        EXPECT_EQ(status, 255) << name << ": " << output;
+        EXPECT_TRUE(contains(output, "### No move for the book in PGN file 'source.pgn'.\n"))
+            << name << ": " << output;
+        EXPECT_FALSE(contains(output, "Main thread terminated.")) << name;
+        EXPECT_EQ(readFile(directory.path / BOOK_INDEX_NAME), "old index") << name;
+        EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), "old moves") << name;
+        EXPECT_FALSE(std::filesystem::exists(directory.path / "book.bki.new")) << name;
+    }
 }
 
 TEST_P(BatchTest, AFailedBookBuildLeavesTheOldBook) {
