@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "end_to_end/process.h"
 #include "frontend/batch/book.h"
@@ -112,6 +113,25 @@ TEST_P(BatchTest, MateProblemsCountEveryMateListed) {
     EXPECT_TRUE(contains(output, "Not solved: 2 \n")) << output;
 }
 
+// Problems that hold more than their lists can: what fits is kept, and the console says what was not.
+TEST_P(BatchTest, ProblemsKeepWhatFits) {
+    std::string alternatives;
+    for (int i = 0; i < 2000; ++i) alternatives += "(1. d4) ";
+    std::string deep, closing;
+    for (int i = 0; i < 1200; ++i) deep += "(1. d4 ", closing += ")";
+    writeFile(directory.path / "full.pgn", "[Event \"alt\"]\n[White \"x\"]\n[Result \"*\"]\n\n1. e4 " +
+                                               alternatives + "*\n\n[White \"Deep\"]\n\n1. e4 " + deep +
+                                               closing + " 1... e5 *\n");
+    const auto [status, output] = start({"-d", "-t", "full.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output.substr(0, 2000);
+    EXPECT_TRUE(contains(output, "### Problem 1: 1680 solution(s) beyond the first 321 left out.\n"))
+        << output;
+    EXPECT_TRUE(contains(output, "### 1 variation(s) nested more than 1000 deep left out.\n\n2 (2): Deep-"))
+        << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'full.pgn': 0/2 solved")) << output;
+    EXPECT_TRUE(contains(output, "Main thread terminated.")) << output;
+}
+
 TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
     const auto [status, output] = start({"-t", "missing.pgn"}).finish();
     EXPECT_EQ(status, 255) << output;
@@ -119,21 +139,34 @@ TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
     EXPECT_TRUE(contains(readLog(), "### Could not open PGN file 'missing.pgn'.")) << readLog();
 }
 
-TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
-    // The library reads the file without the mark of its encoding.
-    writeFile(directory.path / "games.pgn", "\xEF\xBB\xBF" + readFile(getDataPath("games.pgn")));
-    const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_TRUE(contains(output, "Processing book file 'games.pgn' [3 game(s)]")) << output;
+// The text with each line feed replaced.
+std::string withLineEnds(const std::string& text, std::string_view lineEnd) {
+    std::string changed;
+    for (char character : text)
+        changed += character == '\n' ? std::string(lineEnd) : std::string(1, character);
+    return changed;
+}
 
+TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
     TemporaryDirectory here;
     Book book;
     book.directory = here.path;
     ASSERT_TRUE(initializeBook(book));
     ASSERT_TRUE(importBookFile(book, getDataPath("games.pgn")));
     ASSERT_TRUE(closeBook(book));
-    EXPECT_EQ(readFile(directory.path / BOOK_INDEX_NAME), readFile(here.path / BOOK_INDEX_NAME));
-    EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), readFile(here.path / BOOK_MOVE_NAME));
+
+    // The library reads the file without the mark of its encoding, and with line feeds alone.
+    for (const std::string_view lineEnd : {"\n", "\r\n", "\r"}) {
+        writeFile(directory.path / "games.pgn",
+                  "\xEF\xBB\xBF" + withLineEnds(readFile(getDataPath("games.pgn")), lineEnd));
+        const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_TRUE(contains(output, "Processing book file 'games.pgn' [3 game(s)]")) << output;
+        EXPECT_EQ(readFile(directory.path / BOOK_INDEX_NAME), readFile(here.path / BOOK_INDEX_NAME))
+            << lineEnd.size();
+        EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), readFile(here.path / BOOK_MOVE_NAME))
+            << lineEnd.size();
+    }
 }
 
 TEST_P(BatchTest, BookOnlyInBatchMode) {
@@ -142,6 +175,34 @@ TEST_P(BatchTest, BookOnlyInBatchMode) {
     engine.send("quit");
     EXPECT_EQ(engine.finish().status, 0);
     EXPECT_FALSE(std::filesystem::exists(directory.path / BOOK_INDEX_NAME));
+}
+
+// A collection without a single move for the book would only make an empty one in place of the old.
+TEST_P(BatchTest, ABookSourceWithoutMovesLeavesTheOldBook) {
+    std::mt19937 random(15);
+    std::string noise;
+    for (int i = 0; i < 10000; ++i) noise += static_cast<char>(random());
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {"empty", ""},
+        {"encoding mark", "\xEF\xBB\xBF"},
+        {"zero bytes", std::string(10000, '\0')},
+        {"noise", noise},
+        {"tags", "[White \"A\"]\n[Result \"1-0\"]\n"},
+        {"undecided", "[White \"A\"]\n[Result \"*\"]\n\n1. e4 e5 *\n"},
+    };
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    for (const auto& [name, source] : sources) {
+        writeFile(directory.path / "source.pgn", source);
+        const auto [status, output] = start({"-t", "/dev/null", "-b", "source.pgn"}).finish();
+        EXPECT_EQ(status, 255) << name << ": " << output;
+        EXPECT_TRUE(contains(output, "### No move for the book in PGN file 'source.pgn'.\n"))
+            << name << ": " << output;
+        EXPECT_FALSE(contains(output, "Main thread terminated.")) << name;
+        EXPECT_EQ(readFile(directory.path / BOOK_INDEX_NAME), "old index") << name;
+        EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), "old moves") << name;
+        EXPECT_FALSE(std::filesystem::exists(directory.path / "book.bki.new")) << name;
+    }
 }
 
 TEST_P(BatchTest, AFailedBookBuildLeavesTheOldBook) {

@@ -555,6 +555,25 @@ TEST_P(UciTest, RebuildsTheTablesWhenPieceValuesChange) {
     expectKnownSearches(engine);
 }
 
+// A line longer than the engine reads is cut, and no part of the rest is taken for a command; an
+// option value is cut in the same way. The log tells how much was dropped.
+TEST_P(UciTest, ReadsNoMoreOfALineThanFits) {
+    std::string longLine = "setoption name Hash value 16";
+    longLine.resize(8191, ' ');
+    Process engine = start();
+    engine.send(longLine + "isready");
+    engine.send("setoption name NalimovPath value " + std::string(300, 'a'));
+    engine.send("isready");
+    EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
+    engine.send("quit");
+    const std::string rest = engine.finish().output;
+    EXPECT_EQ(rest, "");
+    EXPECT_NE(readLog().find("### Line cut to 8191 characters: 7 dropped.\n"), std::string::npos)
+        << readLog();
+    EXPECT_NE(readLog().find("### Option value cut to 255 characters: 45 dropped.\n"), std::string::npos)
+        << readLog();
+}
+
 // Neither "quit" nor the end of the input waits for a search.
 TEST_P(UciTest, EndsAtOnceDuringASearch) {
     for (const bool quits : {true, false}) {

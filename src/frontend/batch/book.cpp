@@ -165,6 +165,7 @@ bool importBookFile(Book& book, const std::string& path) {
         return false;
     }
     logReport("\nProcessing book file '%s' [%d game(s)]\n", path.c_str(), pgnFile.numberOfGames);
+    const std::size_t movesBefore = book.moves.size();
     for (int number = 1; number <= pgnFile.numberOfGames; ++number) {
         const auto text = readGameText(pgnFile, number);
         if (!text) continue;
@@ -175,6 +176,11 @@ bool importBookFile(Book& book, const std::string& path) {
         }
         logReport("Processing book game #%d.\n", number);
         if (!importBookGame(book, game)) return false;
+    }
+    // An empty book would only take the place of a good one.
+    if (book.moves.size() == movesBefore) {
+        logReport("### No move for the book in PGN file '%s'.\n", path.c_str());
+        return false;
     }
     return true;
 }

@@ -59,8 +59,8 @@ struct Book {
 // Starts a new book with empty buckets. False, after a "###" line, when its files cannot be opened.
 [[nodiscard]] bool initializeBook(Book& book);
 
-// Enters the games of a PGN file. False, after a "###" line, when the file cannot be read or the book
-// outgrows its offsets.
+// Enters the games of a PGN file. False, after a "###" line, when the file cannot be read, gives no
+// move, or the book outgrows its offsets.
 [[nodiscard]] bool importBookFile(Book& book, const std::string& path);
 
 // Enters the first plies of a decided game from the standard start; skips, with a line, any other.

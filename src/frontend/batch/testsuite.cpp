@@ -52,9 +52,11 @@ void evaluateTestPosition(TestRun& run) {
 
 // Solves problem `number`; false when it was missed. Best-move problems are only evaluated with "-d",
 // and then count neither way.
-std::optional<bool> solveProblem(TestRun& run, const PgnGame& game, bool evaluationOnly) {
+std::optional<bool> solveProblem(TestRun& run, const PgnGame& game, int number, bool evaluationOnly) {
     SearchTask& task = *run.task;
-    collectSolutions(game, task.solutions);
+    if (const int dropped = collectSolutions(game, task.solutions))
+        logReport("### Problem %d: %d solution(s) beyond the first %d left out.\n", number, dropped,
+                  MAX_MOVES);
     task.numberOfMoves = getMateLength(game);
     newGameFlag = true;
     if (task.numberOfMoves > 0) {
@@ -113,7 +115,7 @@ int processTestsuite(const std::string& path, bool evaluationOnly) {
         if (!game) continue;
         std::optional<bool> solved = false;
         if (presentProblem(run, *game, number, pgnFile.numberOfGames))
-            solved = solveProblem(run, *game, evaluationOnly);
+            solved = solveProblem(run, *game, number, evaluationOnly);
         if (solved == true) ++run.solved;
         if (solved == false) appendFormatted(run.unsolved, "%d ", number);
     }
@@ -130,10 +132,16 @@ int getMateLength(const PgnGame& game) {
                                        : parseInteger(std::string_view(game.tags.white).substr(marker + 2));
 }
 
-void collectSolutions(const PgnGame& game, Movelist& solutions) {
+int collectSolutions(const PgnGame& game, Movelist& solutions) {
     initializeMovelist(solutions, game.firstMove ? game.firstMove->position : Position{});
-    for (const MoveNode* node = game.firstMove.get(); node; node = node->alternativeNode.get())
-        addMove(solutions, getNodeMove(*node));
+    int dropped = 0;
+    for (const MoveNode* node = game.firstMove.get(); node; node = node->alternativeNode.get()) {
+        if (solutions.numberOfMoves < MAX_MOVES)
+            addMove(solutions, getNodeMove(*node));
+        else
+            ++dropped;
+    }
+    return dropped;
 }
 
 bool checkBestMoveSolved(SearchTask& task) {

@@ -20,18 +20,28 @@ constexpr std::size_t MAX_SAN_LENGTH = 15;
 // Some editors open a file with the mark of its encoding; it belongs to no game.
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-// Where the scan of a file stands: after a game's last character, after its first line feed, at the
+// Where the scan of a file stands: after a game's last character, after its first line end, at the
 // start of a paragraph, or in a comment, nested once more for each step above IN_COMMENT.
 enum ScanState : int { IN_TEXT = 0, AT_PARAGRAPH = 2, IN_COMMENT = 3 };
 
+// A line ends with a line feed, a carriage return, or both in that order. The scan of a file carries
+// across the chunks in which it is read, like the state.
+struct GameScan {
+    int state = AT_PARAGRAPH;
+    bool afterCarriageReturn = false;
+};
+
 // A game starts at a '[' that opens the file or a paragraph, outside comments.
-void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, int& state) {
+void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
+    int& state = scan.state;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
+        const bool secondHalfOfLineEnd = chunk[i] == '\n' && scan.afterCarriageReturn;
+        scan.afterCarriageReturn = chunk[i] == '\r';
         switch (chunk[i]) {
             case '\n':
-                if (state < AT_PARAGRAPH) ++state;
-                break;
             case '\r':
+                if (state < AT_PARAGRAPH && !secondHalfOfLineEnd) ++state;
+                break;
             case ' ': break;
             case '{': state = state < IN_COMMENT ? IN_COMMENT : state + 1; break;
             case '}': state = state > IN_COMMENT ? state - 1 : IN_TEXT; break;
@@ -54,18 +64,41 @@ bool indexGames(PgnFile& pgnFile) {
     std::rewind(stream);
     std::array<char, CHUNK_SIZE> chunk;
     std::uint64_t offset = 0;
-    int state = AT_PARAGRAPH;
+    GameScan scan;
     for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE; offset += length) {
         length = std::fread(chunk.data(), 1, chunk.size(), stream);
         std::string_view text(chunk.data(), length);
         const std::size_t skipped =
             offset == 0 && text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
         text.remove_prefix(skipped);
-        scanGameStarts(pgnFile, text, offset + skipped, state);
+        scanGameStarts(pgnFile, text, offset + skipped, scan);
     }
     if (std::ferror(stream)) return false;
     pgnFile.gameStart.push_back(offset + 1);
     return true;
+}
+
+// Where the first empty line of the text begins: the second of two line ends in a row.
+std::size_t findEmptyLine(std::string_view text) {
+    bool atLineStart = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') continue;
+        const bool lineEnd = text[i] == '\n' || text[i] == '\r';
+        if (lineEnd && atLineStart) return i;
+        atLineStart = lineEnd;
+    }
+    return std::string_view::npos;
+}
+
+// Moves past a variation that is not read, up to the ')' that closes it or the end of the text;
+// brackets in comments do not count.
+void skipVariation(std::string_view text, std::size_t& index) {
+    for (int open = 1; index < text.size() && open > 0;) {
+        const char character = text[index++];
+        if (character == '{') index = std::min(text.find('}', index), text.size());
+        if (character == '(') ++open;
+        if (character == ')') --open;
+    }
 }
 
 bool isTagNameCharacter(char character) {
@@ -127,15 +160,19 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
     game.firstMove.reset();
     game.lastMove = nullptr;
 
-    std::size_t moveTextStart = text.find("\n\n");
-    if (moveTextStart == std::string_view::npos) moveTextStart = text.find("\r\n\r\n");
+    const std::size_t moveTextStart = findEmptyLine(text);
     if (moveTextStart == std::string_view::npos) return std::nullopt;
     game.moveText = trimString(text.substr(moveTextStart));
 
     const auto start = getCurrentPosition(game);
     if (!start) return std::nullopt;
     std::size_t index = 0;
-    return parseMoveText(game.moveText, index, *start, game.firstMove);
+    int droppedVariations = 0;
+    auto error = parseMoveText(game.moveText, index, *start, game.firstMove, droppedVariations);
+    if (droppedVariations > 0)
+        logDebug("### %d variation(s) nested more than %d deep left out.\n", droppedVariations,
+                 MAX_VARIATION_DEPTH);
+    return error;
 }
 
 void haltOnInputError(const PgnInputError& error) {
@@ -168,7 +205,8 @@ std::string getTagValue(std::string_view text, std::string_view name) {
 }
 
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
-                                           const Position& position, MoveTree& firstNode, int depth) {
+                                           const Position& position, MoveTree& firstNode,
+                                           int& droppedVariations, int depth) {
     Position board = position;
     MoveNode* current = nullptr;
     while (index < text.size()) {
@@ -182,12 +220,14 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
         } else if (character == '(') {
             // Without a move to vary, the bracket is read as if it were not there.
             if (!current) continue;
-            if (depth >= MAX_VARIATION_DEPTH)
-                return PgnInputError{
-                    formatText("### Variations nested too deeply: %.40s\n", text.data() + index - 1), board,
-                    std::nullopt};
+            if (depth >= MAX_VARIATION_DEPTH) {
+                skipVariation(text, index);
+                ++droppedVariations;
+                continue;
+            }
             MoveTree variation;
-            if (auto error = parseMoveText(text, index, current->position, variation, depth + 1))
+            if (auto error =
+                    parseMoveText(text, index, current->position, variation, droppedVariations, depth + 1))
                 return error;
             if (variation) appendAlternative(*current, std::move(variation));
         } else if (character == ')') {

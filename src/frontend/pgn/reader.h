@@ -14,7 +14,7 @@
 
 namespace ostrelin {
 
-// Variations nested deeper than this are refused; each level is a frame of the reader.
+// Variations nested deeper than this are left out; each level is a frame of the reader.
 constexpr int MAX_VARIATION_DEPTH = 1000;
 
 // An open file and where its games begin.
@@ -39,8 +39,8 @@ struct PgnInputError {
     std::optional<Move> move;  // the move refused, if it was one
 };
 
-// Fills the tags, the move text and the move tree. A game whose start position is refused gets its
-// tags and move text but no moves.
+// Fills the tags, the move text and the move tree; the move text follows the first empty line. A game
+// whose start position is refused gets its tags and move text but no moves.
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game);
 
 // Shows the error and the board, waits for a key and ends the program: a collection with a broken game
@@ -54,9 +54,11 @@ std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index);
 std::string getTagValue(std::string_view text, std::string_view name);
 
 // Reads a line of moves from `index` on, played from `position`, up to the ')' that closes it or the
-// end of the text; a '(' with a move before it reads a variation of that move.
+// end of the text; a '(' with a move before it reads a variation of that move. A variation nested
+// deeper than MAX_VARIATION_DEPTH is passed over whole and counted in `droppedVariations`.
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
-                                           const Position& position, MoveTree& firstNode, int depth = 0);
+                                           const Position& position, MoveTree& firstNode,
+                                           int& droppedVariations, int depth = 0);
 
 // The move that a word of standard algebraic notation names here. NO_MOVE when it names none; a move
 // that it names need not be legal.

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* versionText = sizeof(void*) == 8 ? "1.3.5 Linux" : "1.3.5 ZT Linux";
 
-// A longer line arrives in pieces, each handled as a line of its own.
+// What a line holds beyond this is dropped.
 constexpr std::size_t maxLineLength = 8191;
 
 void handleUci(std::string_view) {
@@ -57,14 +57,20 @@ constexpr Command commands[] = {
     {"quit", handleQuit},
 };
 
-// With its line feed; nothing once the input has ended.
+// With its line feed, if there is room for it; nothing once the input has ended. The rest of a line
+// that is too long is read and dropped, so that none of it is taken for a command.
 std::optional<std::string> readLine() {
     std::string line;
-    while (line.size() < maxLineLength && !line.ends_with('\n')) {
-        const int character = std::getchar();
-        if (character == EOF) break;
-        line += static_cast<char>(character);
+    std::size_t dropped = 0;
+    for (int character; !line.ends_with('\n') && (character = std::getchar()) != EOF;) {
+        if (line.size() < maxLineLength)
+            line += static_cast<char>(character);
+        else if (character == '\n')
+            break;
+        else
+            ++dropped;
     }
+    if (dropped > 0) logDebug("### Line cut to %zu characters: %zu dropped.\n", maxLineLength, dropped);
     return line.empty() ? std::nullopt : std::optional(std::move(line));
 }
 

@@ -63,6 +63,14 @@ void applyPieceValue(std::string_view text) {
     beginNewGame();
 }
 
+// A directory list cut short opens other tables than were asked for, so the log tells of every cut.
+std::string cutToTokenLength(std::string_view text, const char* what) {
+    if (text.size() > MAX_TOKEN_LENGTH)
+        logDebug("### Option %s cut to %zu characters: %zu dropped.\n", what, MAX_TOKEN_LENGTH,
+                 text.size() - MAX_TOKEN_LENGTH);
+    return std::string(text.substr(0, MAX_TOKEN_LENGTH));
+}
+
 constexpr Option spin(std::string_view name, int fallback, int min, int max, ApplyOption apply) {
     return {name, "spin", fallback, min, max, apply};
 }
@@ -133,8 +141,10 @@ OptionSetting splitSetOption(std::string_view line) {
     const std::size_t first = *name + std::string_view("name").size() + 1;
     const std::size_t last = *value - 1;
     OptionSetting setting;
-    if (first < last) setting.name = line.substr(first, std::min(last - first, MAX_TOKEN_LENGTH));
-    setting.value = copyToken(line.substr(*value + std::string_view("value").size()));
+    if (first < last) setting.name = cutToTokenLength(line.substr(first, last - first), "name");
+    const std::string_view rest =
+        skipCharacters(line.substr(*value + std::string_view("value").size()), WHITE_SPACE);
+    setting.value = cutToTokenLength(rest.substr(0, rest.find_first_of(WHITE_SPACE)), "value");
     return setting;
 }
 

@@ -70,7 +70,6 @@ TEST(Book, EntersTheMovesOfDecidedGames) {
     };
     const std::size_t buckets = BOOK_INDEX_BUCKETS * BOOK_RECORD_SIZE;
     const std::vector<Case> cases = {
-        {"no games", "", {}, {}, {}, buckets, 0},
         {"white wins", gameText("1-0", "1. e4 e5"), {"e2e4 1 1"}, {"e7e5 1 -1"}, {}, buckets, 32},
         {"black wins twice",
          gameText("0-1", "1. e4 e5") + gameText("0-1", "1. e4 e5"),
@@ -95,12 +94,12 @@ TEST(Book, EntersTheMovesOfDecidedGames) {
          64},
         {"undecided and set up games are left out",
          gameText("*", "1. e4") + gameText("1-0", "1... e5", "[SetUp \"1\"]\n[FEN \"" + afterE4 + "\"]\n") +
-             gameText("", "1. d4"),
-         {},
+             gameText("", "1. d4") + gameText("1-0", "1. c4"),
+         {"c2c4 1 1"},
          {},
          {},
          buckets,
-         0},
+         16},
     };
     for (const auto& [name, pgn, start, second, third, indexSize, moveSize] : cases) {
         const BuiltBook built(pgn);
@@ -187,6 +186,15 @@ TEST(Book, AFailedBuildLeavesTheOldBook) {
     EXPECT_FALSE(importBookFile(book, directory.path / "missing.pgn"));
     discardBook(book);
     EXPECT_TRUE(bookIsOld());
+
+    // Collections that give no move would make an empty book.
+    for (const std::string& pgn : {std::string(), gameText("*", "1. e4") + gameText("1-0", "")}) {
+        writeFile(directory.path / "games.pgn", pgn);
+        ASSERT_TRUE(initializeBook(book));
+        EXPECT_FALSE(importBookFile(book, directory.path / "games.pgn")) << pgn;
+        discardBook(book);
+        EXPECT_TRUE(bookIsOld()) << pgn;
+    }
 
     // More moves than the offsets can address.
     writeFile(directory.path / "games.pgn", gameText("1-0", "1. e4 e5 2. Nf3 Nc6"));

@@ -24,6 +24,12 @@ TEST(PgnReader, FindsEveryGameOfAFile) {
         {"carriage returns",
          "[White \"A\"]\r\n\r\n1. e4 *\r\n\r\n" + game2,
          {"[White \"A\"]\r\n\r\n1. e4 *", game2}},
+        {"carriage returns alone",
+         "[White \"A\"]\r\r1. e4 *\r\r" + game2 + "\r \r\r" + game3,
+         {"[White \"A\"]\r\r1. e4 *", game2, game3}},
+        {"line ends of every kind",
+         game2 + "\r\n\r" + game3 + "\n\r" + game1 + "\r\n" + game2,
+         {game2, game3, game1 + "\r\n" + game2}},
         {"no blank line", game2 + "\n" + game3 + "\n\n", {game2 + "\n" + game3}},
         {"byte-order mark", "\xEF\xBB\xBF" + game1 + "\n\n" + game2, {game1, game2}},
         {"byte-order mark alone", "\xEF\xBB\xBF", {}},
@@ -153,12 +159,31 @@ TEST(PgnReader, NumbersTheMovesItReads) {
     EXPECT_EQ(numbers, (std::vector<int>{7, 8, 8}));
 }
 
+// Variations nested deeper than the reader goes are passed over whole, and the line goes on after them.
+TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
+    std::string moveText = "1. e4";
+    for (int i = 0; i <= MAX_VARIATION_DEPTH; ++i) moveText += " (1. d4";
+    moveText += " {a ( and a ) in a comment} (1. c4) 1... d5";
+    for (int i = 0; i <= MAX_VARIATION_DEPTH; ++i) moveText += ")";
+    moveText += " 1... e5 (1... c5 (1... c6)) *";
+
+    PgnGame game;
+    std::size_t index = 0;
+    int dropped = 0;
+    ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), game.firstMove, dropped), std::nullopt);
+    EXPECT_EQ(dropped, 1);
+    int alternatives = 0;
+    for (const MoveNode* node = game.firstMove->alternativeNode.get(); node;
+         node = node->alternativeNode.get()) {
+        EXPECT_EQ(node->nextNode, nullptr) << alternatives;
+        ++alternatives;
+    }
+    EXPECT_EQ(alternatives, MAX_VARIATION_DEPTH);
+    game.firstMove->alternativeNode.reset();
+    EXPECT_EQ(describeLine(game.firstMove.get()), " e2-e4 e7-e5 (c7-c5 (c7-c6))");
+}
+
 TEST(PgnReader, StopsAtBadInput) {
-    const std::string deep = std::string("1. e4 ") + [] {
-        std::string text;
-        for (int i = 0; i <= MAX_VARIATION_DEPTH; ++i) text += "(1. d4 ";
-        return text;
-    }();
     struct Case {
         std::string moveText, message;
         bool withMove;
@@ -168,14 +193,32 @@ TEST(PgnReader, StopsAtBadInput) {
         {"1. e4 e5 2. Ni9", "### Illegal move: Ni9", true},
         {"1. e8", "### Illegal move: e8", true},
         {"1. e4 (1. e5)", "### Illegal move: e5)", true},
-        {deep, "### Variations nested too deeply", false},
     };
     for (const auto& [moveText, message, withMove] : cases) {
         PgnGame game;
         const auto error = parseGame("[White \"A\"]\n\n" + moveText, game);
         ASSERT_NE(error, std::nullopt) << moveText.substr(0, 40);
-        EXPECT_TRUE(error->message.starts_with(message)) << error->message.substr(0, 60);
-        EXPECT_EQ(error->move.has_value(), withMove) << moveText.substr(0, 40);
+        EXPECT_TRUE(error->message.starts_with(message)) << error->message;
+        EXPECT_EQ(error->move.has_value(), withMove) << moveText;
+    }
+}
+
+// The moves follow the first empty line, whatever ends the lines.
+TEST(PgnReader, FindsTheMovesAfterTheFirstEmptyLine) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"[White \"A\"]\n[Black \"B\"]\n\n1. e4\n\n{x}", "1. e4\n\n{x}"},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r\n1. e4\r\n", "1. e4"},
+        {"[White \"A\"]\r[Black \"B\"]\r\r1. e4 {\r\r}", "1. e4 {\r\r}"},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", "1. e4"},
+        {"[White \"A\"]\r\n[Black \"B\"]\n\r\n1. e4", "1. e4"},
+        {"[White \"A\"]\r\n[Black \"B\"]\n1. e4", ""},
+    };
+    for (const auto& [text, moveText] : cases) {
+        PgnGame game;
+        ASSERT_EQ(parseGame(text, game), std::nullopt) << text;
+        EXPECT_EQ(game.tags.black, "B") << text;
+        EXPECT_EQ(game.moveText, moveText) << text;
+        EXPECT_EQ(game.firstMove != nullptr, !moveText.empty()) << text;
     }
 }
 
