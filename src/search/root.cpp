@@ -31,7 +31,8 @@ int searchRootMove(SearchVariation& variation, RootMove& move, int alpha, int be
     return -searchNode<type>(variation, -beta, -alpha, move.depth, false, move.line);
 }
 
-// The first iteration must record its moves even when stopped, or there would be nothing to play.
+// The first move to get a value is recorded even when a stop is waiting, or there would be nothing to
+// play.
 void registerNewBestMove(SearchVariation& variation, RootMove& move, int value) {
     if (isStopped(variation)) return;
     setMoveValue(move.entry, value);

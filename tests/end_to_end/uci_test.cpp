@@ -80,6 +80,12 @@ Position startPosition() {
 // A mate in one that only a promotion gives, to a queen or a rook.
 constexpr std::string_view promotionMate = "7k/P7/7K/8/8/8/8/6R1 w - - 0 1";
 
+// Milliseconds as the engine reads them, from the same clock.
+long long readClock() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
 using UciTest = ProgramTest;
 RUN_FOR_EACH_PROGRAM(UciTest);
 
@@ -262,6 +268,41 @@ TEST_P(UciTest, SearchesUnderEveryKindOfClock) {
         const Answer answer = readAnswer(engine);
         SCOPED_TRACE(go);
         expectLegalAnswer(answer, position);
+    }
+}
+
+// Its first iteration takes more than two million nodes, its first root move about nine thousand. The
+// first iteration keeps to the clock and to "stop" as the later ones do, so each answer comes in far
+// less than the time that the iteration takes to its end.
+TEST_P(UciTest, KeepsTheClockInTheFirstIteration) {
+    const std::string fen = "rn4nr/pQp3b1/5k1q/Pb1p1ppp/2Pp1PPP/1p2P2R/RP2N1B1/1NB1K3 w - - 2 19";
+    const std::string position = "position fen " + fen;
+    Process engine = start();
+    engine.send(position);
+    const long long beforeGo = readClock();
+    engine.send("go infinite");
+    engine.readUntil("info depth 2 ");
+    const long long firstIteration = readClock() - beforeGo;
+    engine.send("stop");
+    engine.readUntil("bestmove");
+
+    const std::vector<std::string> cases[] = {
+        {"go movetime 100"},
+        {"go wtime 1000 btime 1000"},
+        {"go infinite", "stop"},
+        {"go ponder wtime 1000 btime 1000", "stop"},
+    };
+    for (const std::vector<std::string>& commands : cases) {
+        engine.send("ucinewgame");  // the table holds nothing of the earlier searches
+        engine.send("isready");
+        engine.readUntil("readyok");
+        engine.send(position);
+        const long long sent = readClock();
+        for (const std::string& command : commands) engine.send(command);
+        const Answer answer = readAnswer(engine);
+        EXPECT_LT(readClock() - sent, firstIteration / 2)
+            << commands.front() << ", first iteration " << firstIteration;
+        expectLegalAnswer(answer, positionFrom(fen));
     }
 }
 
@@ -453,12 +494,6 @@ TEST_P(UciTest, AnswersTheNullMoveWithoutALegalMove) {
         for (const std::string& line : engine.readUntil("readyok"))
             EXPECT_FALSE(line.starts_with("bestmove")) << trace << ": " << line;
     }
-}
-
-// Milliseconds as the engine reads them, from the same clock.
-long long readClock() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 // The time of a report is that of its writing, not that of the last time check: a line written after
