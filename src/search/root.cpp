@@ -145,7 +145,6 @@ bool solutionIsCertain(int solvedCount, int value, Milliseconds elapsed) {
 void prepareSearch(SearchVariation& variation) {
     clearHistoryValues(variation.tables->history);
     initializeHistoryCounts(variation.tables->history);
-    beginSearch(variation);
     variation.previousIterationValue = VALUE_MATED;
     variation.bestMove = NO_MOVE;
     variation.tbHits = 0;

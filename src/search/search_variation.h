@@ -102,7 +102,7 @@ inline int getDrawValue(const SearchVariation& variation) {
     return variation.settings.drawValue[variation.singlePosition.activeColor];
 }
 
-// Starts both clocks.
+// Starts both clocks, when a thread is given its task.
 void beginSearch(SearchVariation& variation);
 void finishSearch(SearchVariation& variation);
 

@@ -306,6 +306,42 @@ TEST_P(UciTest, KeepsTheClockInTheFirstIteration) {
     }
 }
 
+// Emptying a large table takes a while. After "ucinewgame" it is done before "readyok", which a front
+// end waits for, so the search that follows owes it nothing; a new game that comes unannounced pays
+// for it on its own clock. Either way the answer comes no later than its last report's time says,
+// give or take far less than the emptying takes.
+TEST_P(UciTest, EmptiesTheTableOfANewGameOnTheClockOnlyUnannounced) {
+    Process engine = start();
+    // As large as both programs can have.
+    engine.send(is32Bit() ? "setoption name Hash value 1024" : "setoption name Hash value 2048");
+    engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    engine.send("go movetime 50");
+    engine.readUntil("bestmove");
+    engine.send("ucinewgame");
+    const long long beforeReady = readClock();
+    engine.send("isready");
+    engine.readUntil("readyok");
+    const long long emptying = readClock() - beforeReady;
+
+    const std::vector<std::string> cases[] = {
+        {"position startpos", "go wtime 1000 btime 1000"},  // the table is empty already
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6", "position startpos moves d2d4",
+         "go wtime 1000 btime 1000"},
+        {"ucinewgame", "position startpos", "go movetime 100"},
+    };
+    for (const std::vector<std::string>& commands : cases) {
+        for (const std::string& command : commands) engine.send(command);
+        const long long sent = readClock();
+        const Lines lines = engine.readUntil("bestmove");
+        const long long answered = readClock() - sent;
+        ASSERT_GE(lines.size(), 2U) << commands.front();
+        const long long shown = std::stoll(getField(lines[lines.size() - 2], "time"));
+        EXPECT_LT(answered - shown, emptying / 2)
+            << commands.front() << ": answered after " << answered << ", emptying " << emptying << ": "
+            << lines[lines.size() - 2];
+    }
+}
+
 // A search without a limit goes on until "stop", and answers "isready" meanwhile, between whole
 // report lines. An idle "stop" is answered with "readyok".
 TEST_P(UciTest, StopsOnRequest) {
