@@ -394,17 +394,51 @@ TEST_P(UciTest, HoldsBackTheAnswerOfAFinishedPonderSearch) {
     expectLegalAnswer(readAnswer(engine), positionFrom(promotionMate));
 }
 
-// "ponderhit" without a ponder search prints the best move found so far; the search still answers
-// when it ends.
-TEST_P(UciTest, AnswersPonderhitDuringANormalSearch) {
+// "ponderhit" answers a ponder search alone. Each case ends with a "go" on a refused position, which
+// is answered at once and only after every earlier search has answered, so all answers are counted.
+// A step "info" or "bestmove" waits for that line.
+TEST_P(UciTest, IgnoresPonderhitWithoutAPonderSearch) {
+    const struct {
+        std::vector<std::string> steps;
+        int answers;
+    } cases[] = {
+        {{"ponderhit"}, 0},  // before any search
+        {{"go movetime 100", "bestmove", "ponderhit"}, 1},
+        {{"go infinite", "info", "ponderhit", "stop"}, 1},
+        {{"go movetime 100", "bestmove", "position fen rubbish", "go movetime 100", "bestmove", "ponderhit"},
+         2},
+        {{"go ponder wtime 100000 btime 100000", "info", "ponderhit", "ponderhit", "stop"}, 1},
+        // A ponder search that ended by itself still answers "ponderhit", once.
+        {{"position fen " + std::string(promotionMate), "go ponder mate 1", "info", "ponderhit", "ponderhit"},
+         1},
+    };
     Process engine = start();
-    engine.send("position startpos");
-    engine.send("go infinite");
-    engine.readUntil("info");
-    engine.send("ponderhit");
-    expectLegalAnswer(readAnswer(engine), startPosition());
-    engine.send("stop");
-    expectLegalAnswer(readAnswer(engine), startPosition());
+    for (const auto& [steps, answers] : cases) {
+        engine.send("position startpos");
+        for (const std::string& step : steps) {
+            if (step == "info" || step == "bestmove")
+                engine.readUntil(step);
+            else
+                engine.send(step);
+        }
+        engine.send("position fen rubbish");
+        engine.send("go");
+        engine.send("isready");
+        const Lines lines = engine.readUntil("readyok");
+        const std::string trace = steps.front() + ", " + steps.back();
+        ASSERT_GE(lines.size(), 2U) << trace;
+        EXPECT_EQ(lines[lines.size() - 2], "bestmove 0000") << trace;
+        // What was waited for is not among the lines: only the answers still to come.
+        int waited = 0;
+        for (const std::string& step : steps) waited += step == "bestmove";
+        EXPECT_EQ(std::ranges::count_if(lines,
+                                        [](const std::string& line) { return line.starts_with("bestmove"); }),
+                  answers - waited + 1)
+            << trace;
+        if (answers == 0) {
+            EXPECT_EQ(lines, (Lines{"bestmove 0000", "readyok"})) << trace;
+        }
+    }
 }
 
 // The old search answers first, then the new one reports and answers.
@@ -431,9 +465,7 @@ TEST_P(UciTest, SearchesWithFourThreads) {
     }
     engine.send("go infinite");
     engine.readUntil("info");
-    engine.send("ponderhit");
     engine.send("stop");
-    expectLegalAnswer(readAnswer(engine), startPosition());
     expectLegalAnswer(readAnswer(engine), startPosition());
 }
 
@@ -534,8 +566,8 @@ TEST_P(UciTest, AnswersTheNullMoveWithoutALegalMove) {
 
 // The time of a report is that of its writing, not that of the last time check: a line written after
 // the test has seen the search run for a while cannot show less than the test saw, nor more than
-// from "go" to its reading. A mate search makes no time checks at all. "ponderhit" during a search
-// that is not pondering has the loop write a line at once; "stop" has the search write its last.
+// from "go" to its reading. A mate search makes no time checks at all, nor heeds "stop": it writes its
+// last line when it has looked at every length; a search without a limit writes it after "stop".
 TEST_P(UciTest, ShowsTheTimeWhenTheLineIsWritten) {
     const struct {
         std::string fen;
@@ -543,10 +575,9 @@ TEST_P(UciTest, ShowsTheTimeWhenTheLineIsWritten) {
         std::string waitFor;  // the search has run for a while when this line comes
         std::string request;
     } cases[] = {
-        // The queen mates at once; the search for longer mates goes on for seconds.
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go mate 8", "info depth 9 ",
-         "ponderhit"},
-        {std::string(START_FEN), "go infinite", "info time ", "ponderhit"},
+        // The queen mates at once; the search for mates in 5 goes on for some time after it finds one.
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go mate 5", "info depth 9 ",
+         "stop"},
         {std::string(START_FEN), "go infinite", "info time ", "stop"},
     };
     for (const auto& [fen, go, waitFor, request] : cases) {

@@ -127,8 +127,12 @@ void handleStop(std::string_view) {
         sendToGui("readyok");
 }
 
+// Only a ponder search is answered: one that runs, or one that ended by itself and holds its answer.
 void handlePonderhit(std::string_view) {
-    if (!engineState.pondering) return reportBestMove();
+    if (!engineState.pondering) {
+        if (!engineState.searchRunning && !engineState.bestmoveSent) reportBestMove();
+        return;
+    }
 
     engineState.pondering = false;
     const SearchSignals& signals = getFirstSignals();
