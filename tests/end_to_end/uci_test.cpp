@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ranges>
 
 #include "board/fen.h"
 #include "board/legality.h"
@@ -339,6 +340,30 @@ TEST_P(UciTest, EmptiesTheTableOfANewGameOnTheClockOnlyUnannounced) {
         EXPECT_LT(answered - shown, emptying / 2)
             << commands.front() << ": answered after " << answered << ", emptying " << emptying << ": "
             << lines[lines.size() - 2];
+    }
+}
+
+// An illegal move ends the list; the log names it and its place, and the search is of the position
+// before it.
+TEST_P(UciTest, NamesTheMoveThatEndsAList) {
+    const struct {
+        std::string moves;
+        int taken;
+        std::string logged;
+    } cases[] = {
+        {"e2e4 e7e6 e4e6 d7d5", 2, "Illegal move e4e6, move 3 of the list"},
+        {"g1f3 x1y2 g8f6", 1, "Illegal move x1y2, move 2 of the list"},
+        {"e2e4 e7e5 e1g1", 2, "Illegal move e1g1, move 3 of the list"},
+    };
+    Process engine = start();
+    for (const auto& [moves, taken, logged] : cases) {
+        engine.send("position startpos moves " + moves);
+        engine.send("go movetime 50");
+        Position position = startPosition();
+        for (const std::string& move : split(moves, ' ') | std::views::take(taken))
+            playMove(position, moveFrom(move));
+        expectLegalAnswer(readAnswer(engine), position);
+        EXPECT_NE(readLog().find(logged), std::string::npos) << moves << '\n' << readLog();
     }
 }
 
