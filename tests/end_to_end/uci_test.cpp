@@ -307,14 +307,21 @@ TEST_P(UciTest, KeepsTheClockInTheFirstIteration) {
     }
 }
 
+// The programs of the sanitizer builds are slow enough to empty a smaller table for long, and their
+// shadow memory grows with the table.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int largeHashMegabytes = 512;
+#else
+constexpr int largeHashMegabytes = 2048;
+#endif
+
 // Emptying a large table takes a while. After "ucinewgame" it is done before "readyok", which a front
 // end waits for, so the search that follows owes it nothing; a new game that comes unannounced pays
 // for it on its own clock. Either way the answer comes no later than its last report's time says,
 // give or take far less than the emptying takes.
 TEST_P(UciTest, EmptiesTheTableOfANewGameOnTheClockOnlyUnannounced) {
     Process engine = start();
-    // As large as both programs can have.
-    engine.send(is32Bit() ? "setoption name Hash value 1024" : "setoption name Hash value 2048");
+    engine.send("setoption name Hash value " + std::to_string(is32Bit() ? 1024 : largeHashMegabytes));
     engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
     engine.send("go movetime 50");
     engine.readUntil("bestmove");
