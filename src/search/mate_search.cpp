@@ -119,7 +119,6 @@ void searchMateRoot(SearchVariation& variation, int alpha, int beta, int depth, 
 }  // namespace
 
 void searchForMates(SearchVariation& variation, Movelist& foundMoves, int numberOfMoves) {
-    beginSearch(variation);
     resetHashtable(*variation.hashtable);
     generateRootMoves(variation, foundMoves);
     variation.numberOfRootMoves = foundMoves.numberOfMoves;

@@ -31,7 +31,8 @@ int searchRootMove(SearchVariation& variation, RootMove& move, int alpha, int be
     return -searchNode<type>(variation, -beta, -alpha, move.depth, false, move.line);
 }
 
-// The first iteration must record its moves even when stopped, or there would be nothing to play.
+// The first move to get a value is recorded even when a stop is waiting, or there would be nothing to
+// play.
 void registerNewBestMove(SearchVariation& variation, RootMove& move, int value) {
     if (isStopped(variation)) return;
     setMoveValue(move.entry, value);
@@ -144,7 +145,6 @@ bool solutionIsCertain(int solvedCount, int value, Milliseconds elapsed) {
 void prepareSearch(SearchVariation& variation) {
     clearHistoryValues(variation.tables->history);
     initializeHistoryCounts(variation.tables->history);
-    beginSearch(variation);
     variation.previousIterationValue = VALUE_MATED;
     variation.bestMove = NO_MOVE;
     variation.tbHits = 0;

@@ -102,7 +102,7 @@ inline int getDrawValue(const SearchVariation& variation) {
     return variation.settings.drawValue[variation.singlePosition.activeColor];
 }
 
-// Starts both clocks.
+// Starts both clocks, when a thread is given its task.
 void beginSearch(SearchVariation& variation);
 void finishSearch(SearchVariation& variation);
 
@@ -121,9 +121,10 @@ void watchClock(SearchVariation& variation);
 // Makes the counts of this thread visible to the others.
 void publishCounts(SearchVariation& variation);
 
-// The first iteration always runs to its end, so that there is a move to play.
+// A stop waits until the first root move has its value, so that there is a move to play; from then
+// on, in the first iteration as in every later one, the search unwinds at once.
 inline bool isStopped(const SearchVariation& variation) {
-    return variation.terminate && variation.iteration > 1;
+    return variation.terminate && !movesAreEqual(variation.bestMove, NO_MOVE);
 }
 
 }  // namespace ostrelin

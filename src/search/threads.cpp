@@ -30,9 +30,9 @@ SearchTask* currentSearchTask = nullptr;
 // Those of the current or the last search.
 std::span<SearchThread> activeThreads;
 
-// A new game begins with empty tables. Thread 0 empties them, so that the front end can answer at
-// once however large the table is; the other threads wait for it, or their first entries would be
-// wiped under them.
+// A new game begins with empty tables. Unless the front end had them emptied while it waited for
+// "readyok", thread 0 empties them on the clock of the first search; the other threads wait for it,
+// or their first entries would be wiped under them.
 bool clearTablesFirst = false;
 std::atomic<bool> tablesAreReady = true;
 
@@ -63,6 +63,8 @@ void prepareThread(SearchThread& thread, const SearchTask& task, int index) {
     variation.hashtable = &mainHashtable;
     variation.tables = thread.tables.get();
     variation.threadIndex = index;
+    // The clock runs from here, so that all a thread does before its search counts as thinking time.
+    beginSearch(variation);
 }
 
 void prepareTables(const SearchVariation& variation) {
@@ -125,6 +127,12 @@ void startSearchThreads(SearchTask& task) {
     activeThreads = std::span(searchThreads).first(isMateTask(task) ? 1 : numberOfThreads);
     for (int index = 0; SearchThread & thread : activeThreads) prepareThread(thread, task, index++);
     for (SearchThread& thread : activeThreads) launchThread(thread);
+}
+
+void clearTablesOfNewGame() {
+    if (!std::exchange(newGameFlag, false)) return;
+    waitForSearchThreads();
+    forgetEarlierSearches();
 }
 
 void waitForSearchThreads() {

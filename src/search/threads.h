@@ -32,12 +32,16 @@ extern bool newGameFlag;
 void setNumberOfThreads(int count);
 int getNumberOfThreads();
 
-// Ends any search that still runs, then starts this one and returns. The task must outlive its threads,
-// which take their own copies of `variation` and `settings`.
+// Ends any search that still runs, then starts this one and returns; its clock starts now. The task must
+// outlive its threads, which take their own copies of `variation` and `settings`.
 void startSearchThreads(SearchTask& task);
 
 // The caller must not hold a lock that the event handler needs.
 void waitForSearchThreads();
+
+// Empties the tables now when a new game is due, so that its first search owes them nothing. Waits for
+// the threads of the last search, which must have been told to stop.
+void clearTablesOfNewGame();
 
 // Each thread stops as soon as it has a best move.
 void setStopRequests();

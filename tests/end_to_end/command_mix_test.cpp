@@ -97,16 +97,13 @@ private:
         send("position fen " + std::string(root->fen));
     }
 
-    // While no search runs: "stop" says "readyok", and "ponderhit" repeats the last answer.
+    // While no search runs: "stop" says "readyok", and "ponderhit" is ignored.
     void idleNoise() {
         if (chance(2)) {
             send("stop");
             ++readyoks;
         } else {
             send("ponderhit");
-            if (lastSearched)
-                answers.push_back(lastSearched->hasMove ? getPlayablePosition(lastSearched->fen)
-                                                        : std::nullopt);
         }
     }
 
@@ -124,11 +121,6 @@ private:
         }
     }
 
-    // "ponderhit" without a ponder search answers from the last search that ran.
-    void noteSearch() {
-        if (getPlayablePosition(root->fen)) lastSearched = root;
-    }
-
     void searchWithClock() {
         if (chance(2))
             send("go movetime " + std::to_string(between(1, 30)));
@@ -136,7 +128,6 @@ private:
             send("go wtime " + std::to_string(between(10, 3000)) + " btime 500 winc " +
                  std::to_string(pick(50)));
         expectAnswer();
-        noteSearch();
         // Else the option that ends the episode stops it.
         if (chance(2) && !answers.empty()) receive("bestmove");
     }
@@ -148,7 +139,6 @@ private:
         send("stop");
         if (!root->endless) ++optionalReadyoks;
         expectAnswer();
-        noteSearch();
     }
 
     // Ends as a front end would: the expected move came, another one came, or a new search is wanted.
@@ -156,7 +146,6 @@ private:
         send("go ponder wtime 500 btime 500 winc 10 binc 10");
         busyNoise();
         expectAnswer();
-        noteSearch();
         // A ponder search that ended by itself keeps its answer for "ponderhit" or "stop".
         switch (root->endless ? pick(3) : pick(2)) {
             case 0: send("ponderhit"); break;
@@ -178,7 +167,6 @@ private:
             ++optionalReadyoks;
         }
         expectAnswer();
-        noteSearch();
         setPosition(previous);
     }
 
@@ -216,7 +204,6 @@ private:
     Process& engine;
     std::mt19937 random;
     const Root* root = &roots[0];
-    const Root* lastSearched = nullptr;  // when the last search that ran had a move to answer
 
     std::vector<std::string> sent;                 // in this episode
     Lines lines;                                   // read in this episode

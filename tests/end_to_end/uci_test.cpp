@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ranges>
 
 #include "board/fen.h"
 #include "board/legality.h"
@@ -79,6 +80,12 @@ Position startPosition() {
 
 // A mate in one that only a promotion gives, to a queen or a rook.
 constexpr std::string_view promotionMate = "7k/P7/7K/8/8/8/8/6R1 w - - 0 1";
+
+// Milliseconds as the engine reads them, from the same clock.
+long long readClock() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
 
 using UciTest = ProgramTest;
 RUN_FOR_EACH_PROGRAM(UciTest);
@@ -265,6 +272,108 @@ TEST_P(UciTest, SearchesUnderEveryKindOfClock) {
     }
 }
 
+// Its first iteration takes more than two million nodes, its first root move about nine thousand. The
+// first iteration keeps to the clock and to "stop" as the later ones do, so each answer comes in far
+// less than the time that the iteration takes to its end.
+TEST_P(UciTest, KeepsTheClockInTheFirstIteration) {
+    const std::string fen = "rn4nr/pQp3b1/5k1q/Pb1p1ppp/2Pp1PPP/1p2P2R/RP2N1B1/1NB1K3 w - - 2 19";
+    const std::string position = "position fen " + fen;
+    Process engine = start();
+    engine.send(position);
+    const long long beforeGo = readClock();
+    engine.send("go infinite");
+    engine.readUntil("info depth 2 ");
+    const long long firstIteration = readClock() - beforeGo;
+    engine.send("stop");
+    engine.readUntil("bestmove");
+
+    const std::vector<std::string> cases[] = {
+        {"go movetime 100"},
+        {"go wtime 1000 btime 1000"},
+        {"go infinite", "stop"},
+        {"go ponder wtime 1000 btime 1000", "stop"},
+    };
+    for (const std::vector<std::string>& commands : cases) {
+        engine.send("ucinewgame");  // the table holds nothing of the earlier searches
+        engine.send("isready");
+        engine.readUntil("readyok");
+        engine.send(position);
+        const long long sent = readClock();
+        for (const std::string& command : commands) engine.send(command);
+        const Answer answer = readAnswer(engine);
+        EXPECT_LT(readClock() - sent, firstIteration / 2)
+            << commands.front() << ", first iteration " << firstIteration;
+        expectLegalAnswer(answer, positionFrom(fen));
+    }
+}
+
+// The programs of the sanitizer builds are slow enough to empty a smaller table for long, and their
+// shadow memory grows with the table.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int largeHashMegabytes = 512;
+#else
+constexpr int largeHashMegabytes = 2048;
+#endif
+
+// Emptying a large table takes a while. After "ucinewgame" it is done before "readyok", which a front
+// end waits for, so the search that follows owes it nothing; a new game that comes unannounced pays
+// for it on its own clock. Either way the answer comes no later than its last report's time says,
+// give or take far less than the emptying takes.
+TEST_P(UciTest, EmptiesTheTableOfANewGameOnTheClockOnlyUnannounced) {
+    Process engine = start();
+    engine.send("setoption name Hash value " + std::to_string(is32Bit() ? 1024 : largeHashMegabytes));
+    engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
+    engine.send("go movetime 50");
+    engine.readUntil("bestmove");
+    engine.send("ucinewgame");
+    const long long beforeReady = readClock();
+    engine.send("isready");
+    engine.readUntil("readyok");
+    const long long emptying = readClock() - beforeReady;
+
+    const std::vector<std::string> cases[] = {
+        {"position startpos", "go wtime 1000 btime 1000"},  // the table is empty already
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6", "position startpos moves d2d4",
+         "go wtime 1000 btime 1000"},
+        {"ucinewgame", "position startpos", "go movetime 100"},
+    };
+    for (const std::vector<std::string>& commands : cases) {
+        for (const std::string& command : commands) engine.send(command);
+        const long long sent = readClock();
+        const Lines lines = engine.readUntil("bestmove");
+        const long long answered = readClock() - sent;
+        ASSERT_GE(lines.size(), 2U) << commands.front();
+        const long long shown = std::stoll(getField(lines[lines.size() - 2], "time"));
+        EXPECT_LT(answered - shown, emptying / 2)
+            << commands.front() << ": answered after " << answered << ", emptying " << emptying << ": "
+            << lines[lines.size() - 2];
+    }
+}
+
+// An illegal move ends the list; the log names it and its place, and the search is of the position
+// before it.
+TEST_P(UciTest, NamesTheMoveThatEndsAList) {
+    const struct {
+        std::string moves;
+        int taken;
+        std::string logged;
+    } cases[] = {
+        {"e2e4 e7e6 e4e6 d7d5", 2, "Illegal move e4e6, move 3 of the list"},
+        {"g1f3 x1y2 g8f6", 1, "Illegal move x1y2, move 2 of the list"},
+        {"e2e4 e7e5 e1g1", 2, "Illegal move e1g1, move 3 of the list"},
+    };
+    Process engine = start();
+    for (const auto& [moves, taken, logged] : cases) {
+        engine.send("position startpos moves " + moves);
+        engine.send("go movetime 50");
+        Position position = startPosition();
+        for (const std::string& move : split(moves, ' ') | std::views::take(taken))
+            playMove(position, moveFrom(move));
+        expectLegalAnswer(readAnswer(engine), position);
+        EXPECT_NE(readLog().find(logged), std::string::npos) << moves << '\n' << readLog();
+    }
+}
+
 // A search without a limit goes on until "stop", and answers "isready" meanwhile, between whole
 // report lines. An idle "stop" is answered with "readyok".
 TEST_P(UciTest, StopsOnRequest) {
@@ -317,17 +426,51 @@ TEST_P(UciTest, HoldsBackTheAnswerOfAFinishedPonderSearch) {
     expectLegalAnswer(readAnswer(engine), positionFrom(promotionMate));
 }
 
-// "ponderhit" without a ponder search prints the best move found so far; the search still answers
-// when it ends.
-TEST_P(UciTest, AnswersPonderhitDuringANormalSearch) {
+// "ponderhit" answers a ponder search alone. Each case ends with a "go" on a refused position, which
+// is answered at once and only after every earlier search has answered, so all answers are counted.
+// A step "info" or "bestmove" waits for that line.
+TEST_P(UciTest, IgnoresPonderhitWithoutAPonderSearch) {
+    const struct {
+        std::vector<std::string> steps;
+        int answers;
+    } cases[] = {
+        {{"ponderhit"}, 0},  // before any search
+        {{"go movetime 100", "bestmove", "ponderhit"}, 1},
+        {{"go infinite", "info", "ponderhit", "stop"}, 1},
+        {{"go movetime 100", "bestmove", "position fen rubbish", "go movetime 100", "bestmove", "ponderhit"},
+         2},
+        {{"go ponder wtime 100000 btime 100000", "info", "ponderhit", "ponderhit", "stop"}, 1},
+        // A ponder search that ended by itself still answers "ponderhit", once.
+        {{"position fen " + std::string(promotionMate), "go ponder mate 1", "info", "ponderhit", "ponderhit"},
+         1},
+    };
     Process engine = start();
-    engine.send("position startpos");
-    engine.send("go infinite");
-    engine.readUntil("info");
-    engine.send("ponderhit");
-    expectLegalAnswer(readAnswer(engine), startPosition());
-    engine.send("stop");
-    expectLegalAnswer(readAnswer(engine), startPosition());
+    for (const auto& [steps, answers] : cases) {
+        engine.send("position startpos");
+        for (const std::string& step : steps) {
+            if (step == "info" || step == "bestmove")
+                engine.readUntil(step);
+            else
+                engine.send(step);
+        }
+        engine.send("position fen rubbish");
+        engine.send("go");
+        engine.send("isready");
+        const Lines lines = engine.readUntil("readyok");
+        const std::string trace = steps.front() + ", " + steps.back();
+        ASSERT_GE(lines.size(), 2U) << trace;
+        EXPECT_EQ(lines[lines.size() - 2], "bestmove 0000") << trace;
+        // What was waited for is not among the lines: only the answers still to come.
+        int waited = 0;
+        for (const std::string& step : steps) waited += step == "bestmove";
+        EXPECT_EQ(std::ranges::count_if(lines,
+                                        [](const std::string& line) { return line.starts_with("bestmove"); }),
+                  answers - waited + 1)
+            << trace;
+        if (answers == 0) {
+            EXPECT_EQ(lines, (Lines{"bestmove 0000", "readyok"})) << trace;
+        }
+    }
 }
 
 // The old search answers first, then the new one reports and answers.
@@ -354,9 +497,7 @@ TEST_P(UciTest, SearchesWithFourThreads) {
     }
     engine.send("go infinite");
     engine.readUntil("info");
-    engine.send("ponderhit");
     engine.send("stop");
-    expectLegalAnswer(readAnswer(engine), startPosition());
     expectLegalAnswer(readAnswer(engine), startPosition());
 }
 
@@ -455,16 +596,10 @@ TEST_P(UciTest, AnswersTheNullMoveWithoutALegalMove) {
     }
 }
 
-// Milliseconds as the engine reads them, from the same clock.
-long long readClock() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-}
-
 // The time of a report is that of its writing, not that of the last time check: a line written after
 // the test has seen the search run for a while cannot show less than the test saw, nor more than
-// from "go" to its reading. A mate search makes no time checks at all. "ponderhit" during a search
-// that is not pondering has the loop write a line at once; "stop" has the search write its last.
+// from "go" to its reading. A mate search makes no time checks at all, nor heeds "stop": it writes its
+// last line when it has looked at every length; a search without a limit writes it after "stop".
 TEST_P(UciTest, ShowsTheTimeWhenTheLineIsWritten) {
     const struct {
         std::string fen;
@@ -472,10 +607,9 @@ TEST_P(UciTest, ShowsTheTimeWhenTheLineIsWritten) {
         std::string waitFor;  // the search has run for a while when this line comes
         std::string request;
     } cases[] = {
-        // The queen mates at once; the search for longer mates goes on for seconds.
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go mate 8", "info depth 9 ",
-         "ponderhit"},
-        {std::string(START_FEN), "go infinite", "info time ", "ponderhit"},
+        // The queen mates at once; the search for mates in 5 goes on for some time after it finds one.
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go mate 5", "info depth 9 ",
+         "stop"},
         {std::string(START_FEN), "go infinite", "info time ", "stop"},
     };
     for (const auto& [fen, go, waitFor, request] : cases) {

@@ -131,10 +131,14 @@ TEST(Search, ReportsAsTheReferenceDoes) {
         EXPECT_EQ(searchToDepth(row[1], std::stoi(row[0])), row[2]) << row[1];
 }
 
-TEST(Search, FirstIterationRecordsItsMovesDespiteAStop) {
+// A stop that comes while the first root move is searched waits for its value, and then ends the
+// first iteration as it would a later one: the first root move, of two that the iteration finds best,
+// is the answer.
+TEST(Search, FirstIterationStopsOnceItHasAMove) {
     const auto row = readRows("search-signature.tsv").front();
-    const std::string firstIteration = row[2].substr(0, row[2].find("; depth 2"));
-    EXPECT_EQ(searchToDepth(row[1], 64, true), firstIteration);
+    const std::string firstMove = row[2].substr(0, row[2].find("; "));
+    EXPECT_NE(firstMove, row[2].substr(0, row[2].find("; depth 2")));
+    EXPECT_EQ(searchToDepth(row[1], 64, true), firstMove);
 }
 
 TEST(Search, FourThreadsAnswerThroughTheFirst) {
@@ -156,6 +160,7 @@ TEST(Search, NodeStoppedDuringTheNullMoveLeavesNothingInTheTable) {
         variation->hashtable = &mainHashtable;
         variation->tables = tables.get();
         variation->iteration = 2;
+        variation->bestMove = moveFrom("b1c3");  // as the first iteration left it
         variation->nodeCount = 65534;
         variation->startTime = getTimestamp() - 1000;
         variation->settings.timeLimit = timeRunsOut ? 1 : 0;

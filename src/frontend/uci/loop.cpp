@@ -27,7 +27,13 @@ void handleUci(std::string_view) {
     sendToGui("uciok");
 }
 
+// A front end waits for "readyok" after "ucinewgame", so a new game's tables are emptied here rather
+// than on the clock of its first move. A search that still runs keeps them until the next "go".
 void handleIsReady(std::string_view) {
+    if (newGameFlag && !engineState.searchRunning) {
+        stopSearchAndWait();  // a search that has answered may still be ending its other threads
+        clearTablesOfNewGame();
+    }
     sendToGui("readyok");
 }
 

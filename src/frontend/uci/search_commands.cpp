@@ -24,11 +24,18 @@ void readStartPosition(PgnGame& game, std::string_view line) {
     if (!getCurrentPosition(game)) logDebug("### Refused FEN: %s ###\n", game.tags.fen.c_str());
 }
 
-// Up to the first that is not legal; returns how many were taken.
+// Up to the first that is not legal, which the log names unless the FEN was refused; returns how many
+// were taken.
 int readMoves(PgnGame& game, std::string_view moves) {
     int count = 0;
     for (std::string_view token = takeToken(moves); !token.empty(); token = takeToken(moves)) {
-        if (!appendMove(game, parseCoordinateMove(token))) break;
+        if (!appendMove(game, parseCoordinateMove(token))) {
+            const std::string move(token.substr(0, MAX_TOKEN_LENGTH));
+            if (getCurrentPosition(game))
+                logDebug("### Illegal move %s, move %d of the list: it and those after it are ignored ###\n",
+                         move.c_str(), count + 1);
+            break;
+        }
         ++count;
     }
     return count;
@@ -127,8 +134,12 @@ void handleStop(std::string_view) {
         sendToGui("readyok");
 }
 
+// Only a ponder search is answered: one that runs, or one that ended by itself and holds its answer.
 void handlePonderhit(std::string_view) {
-    if (!engineState.pondering) return reportBestMove();
+    if (!engineState.pondering) {
+        if (!engineState.searchRunning && !engineState.bestmoveSent) reportBestMove();
+        return;
+    }
 
     engineState.pondering = false;
     const SearchSignals& signals = getFirstSignals();
