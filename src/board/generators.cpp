@@ -104,6 +104,14 @@ void forEachInListOrder(Bitboard set, auto visit) {
 
 // ---- Checks ----
 
+// One and two squares behind those from which a pawn attacks the king: a push from anywhere else checks
+// only by uncovering a line.
+template <Color us>
+Bitboard getCheckingPushers(Bitboard pawnChecks) {
+    const Bitboard oneBehind = shiftBackward<us>(pawnChecks);
+    return oneBehind | shiftBackward<us>(oneBehind);
+}
+
 // By kind, the squares from which a man of the side to move attacks the enemy king.
 ByPiece<Bitboard> getCheckingSquares(const Position& position) {
     const Color them = opponent(position.activeColor);
@@ -180,12 +188,9 @@ void generateChecks(Movelist& list, bool withCaptures) {
     const Bitboard discoverers = getLoneBlockers(position, us);
     const Bitboard blocked = withCaptures ? position.piecesOfColor[us] : position.allPieces;
 
-    // A push checks only from one or two squares behind a square from which a pawn attacks the king, or
-    // by uncovering a line.
-    const Bitboard pawnChecks = checkingSquares[PAWN];
-    const Bitboard behind =
-        us == WHITE ? pawnChecks >> 8 | pawnChecks >> 16 : pawnChecks << 8 | pawnChecks << 16;
-    recordPawnAdvances(list, getPieces(position, PAWN, us) & (behind | discoverers));
+    const Bitboard pushers = us == WHITE ? getCheckingPushers<WHITE>(checkingSquares[PAWN])
+                                         : getCheckingPushers<BLACK>(checkingSquares[PAWN]);
+    recordPawnAdvances(list, getPieces(position, PAWN, us) & (pushers | discoverers));
     clearMoves(list);
     for (const auto& [from, targets] : getMoveSets(list)) {
         const Piece kind = getKind(position.piece[from]);

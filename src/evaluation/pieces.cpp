@@ -1,5 +1,9 @@
 #include "evaluation/pieces.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "board/attacks.h"
 #include "evaluation/masks.h"
 
@@ -149,10 +153,28 @@ constexpr Bitboard ranksBehind(int rank) {
     return ranksAhead<opponent(us)>(rank);
 }
 
-// Where a bishop can be shut in, seen from white: behind enemy pawns on a7, b8, g8, h7, a6 and h6, or
-// behind its own on c1 and f1.
-constexpr Bitboard whiteBishopTraps = squareBit(A7) | squareBit(B8) | squareBit(G8) | squareBit(H7) |
-                                      squareBit(A6) | squareBit(H6) | squareBit(C1) | squareBit(F1);
+// Where a bishop can be shut in, seen from white, and the pawn that shuts it in. Each kind of trap counts
+// once, however many of its squares hold a bishop.
+struct BishopTrap {
+    Square bishop;
+    Square pawn;
+};
+
+// Behind an enemy pawn, deep in the enemy camp or a rank higher: taking the pawn in front of it cost the
+// bishop its way out.
+constexpr std::array<BishopTrap, 4> deepBishopTraps = {{{A7, B6}, {B8, C7}, {H7, G6}, {G8, F7}}};
+constexpr std::array<BishopTrap, 2> highBishopTraps = {{{A6, B5}, {H6, G5}}};
+// At home, behind a centre pawn of its own that cannot advance.
+constexpr std::array<BishopTrap, 2> homeBishopTraps = {{{C1, D2}, {F1, E2}}};
+
+constexpr Bitboard getBishopSquares(std::span<const BishopTrap> traps) {
+    Bitboard squares = 0;
+    for (const BishopTrap& trap : traps) squares |= squareBit(trap.bishop);
+    return squares;
+}
+
+constexpr Bitboard whiteBishopTraps =
+    getBishopSquares(deepBishopTraps) | getBishopSquares(highBishopTraps) | getBishopSquares(homeBishopTraps);
 constexpr ByColor<Bitboard> bishopTrapOrigins = {whiteBishopTraps, mirrorBitboard(whiteBishopTraps)};
 
 // The 4th to 6th rank from the colour's side, off the board's edge.
@@ -501,17 +523,18 @@ void evaluateTrappedBishops(const Position& position, EvalInfo& evalInfo) {
         return position.piece[getFlippedSquare(square, us)] != NO_PIECE;
     };
 
+    // A pawn of its own shuts the bishop in only when it cannot advance.
+    const auto shutIn = [&](std::span<const BishopTrap> traps, Color pawnColor) {
+        return std::ranges::any_of(traps, [&](const BishopTrap& trap) {
+            return bishopOn(trap.bishop) && manOn(trap.pawn, PAWN, pawnColor) &&
+                   (pawnColor == them || occupied(getSquareAhead(trap.pawn, WHITE)));
+        });
+    };
+
     PackedValue value = 0;
-    // Shut in behind an enemy pawn: taking the pawn in front of it cost the bishop its way out.
-    if ((bishopOn(A7) && manOn(B6, PAWN, them)) || (bishopOn(B8) && manOn(C7, PAWN, them)) ||
-        (bishopOn(H7) && manOn(G6, PAWN, them)) || (bishopOn(G8) && manOn(F7, PAWN, them)))
-        value += bishopTrappedDeep;
-    if ((bishopOn(A6) && manOn(B5, PAWN, them)) || (bishopOn(H6) && manOn(G5, PAWN, them)))
-        value += bishopTrappedHigh;
-    // At home behind a centre pawn that cannot advance.
-    if ((bishopOn(C1) && manOn(D2, PAWN, us) && occupied(D3)) ||
-        (bishopOn(F1) && manOn(E2, PAWN, us) && occupied(E3)))
-        value += bishopBlockedAtHome;
+    if (shutIn(deepBishopTraps, them)) value += bishopTrappedDeep;
+    if (shutIn(highBishopTraps, them)) value += bishopTrappedHigh;
+    if (shutIn(homeBishopTraps, us)) value += bishopBlockedAtHome;
 
     evalInfo.value += signedFor(us, value);
 }

@@ -1,5 +1,6 @@
 #include "search/root.h"
 
+#include "board/attackers.h"
 #include "board/picker.h"
 #include "search/node.h"
 #include "search/time_budget.h"
@@ -166,6 +167,7 @@ void generateRootMoves(SearchVariation& variation, Movelist& rootMoves) {
     for (Move move; (move = getNextMove(picker)) != NO_MOVE;)
         if (moveIsLegal(position, move)) addMove(rootMoves, move);
     sortMoves(rootMoves);
+    if (rootMoves.numberOfMoves == 0) variation.bestValue = activeKingIsSafe(position) ? 0 : VALUE_MATED;
 }
 
 Move searchBestMove(SearchVariation& variation, const Movelist* solutions) {

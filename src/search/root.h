@@ -6,7 +6,8 @@
 
 namespace ostrelin {
 
-// The legal moves in the order in which the picker offers them, the most promising first.
+// The legal moves in the order in which the picker offers them, the most promising first. A root without
+// one is not searched: its value is then set here, by the rules, as mated or a stalemate.
 void generateRootMoves(SearchVariation& variation, Movelist& rootMoves);
 
 // Returns the best move with its value; NO_MOVE when there is no legal move. Given the `solutions` of

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace ostrelin {
@@ -37,7 +38,7 @@ LargeArray<T> allocateLargeArray(std::uint64_t count) {
 }
 
 // The C heap answers a request that it cannot meet with nothing, where `new` would end the program:
-// for memory whose lack the caller reports in its own words.
+// for memory whose lack the caller reports in its own words. These owners are the one way to take it.
 struct FreeMemory {
     void operator()(void* memory) const { std::free(memory); }
 };
@@ -50,6 +51,25 @@ template <typename T>
 HeapArray<T> tryAllocateArray(std::size_t count) {
     static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_default_constructible_v<T>);
     return HeapArray<T>(static_cast<T*>(std::calloc(count, sizeof(T))));
+}
+
+// One object on the C heap, whose destructor runs before its memory goes back.
+template <typename T>
+struct DestroyAndFree {
+    void operator()(T* object) const {
+        std::destroy_at(object);
+        std::free(object);
+    }
+};
+
+template <typename T>
+using HeapObject = std::unique_ptr<T, DestroyAndFree<T>>;
+
+// A value-initialised T. Empty when there is no room.
+template <typename T>
+HeapObject<T> tryAllocateObject() {
+    void* memory = std::malloc(sizeof(T));
+    return HeapObject<T>(memory ? new (memory) T{} : nullptr);
 }
 
 }  // namespace ostrelin

@@ -1,22 +1,11 @@
 #include "tablebase/classes.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
-#include "support/io.h"
 #include "tablebase/table_index.h"
 
 namespace ostrelin {
-
-void* allocateOrExit(std::size_t bytes) {
-    void* memory = std::malloc(bytes);
-    if (memory) return memory;
-    std::printf("*** Cannot allocate %zu bytes of memory\n", bytes);
-    exitProgram(1);
-}
-
 namespace {
 
 // A side whose last indices all belong to positions that cannot occur, so that its table ends early.

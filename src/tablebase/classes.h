@@ -6,30 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "ostrelin.h"
 
 namespace ostrelin {
-
-// Memory for the registry of table files. When there is none, the program ends with a "***" line on the
-// console, like every other fault of the tables.
-[[nodiscard]] void* allocateOrExit(std::size_t bytes);
-
-template <typename T>
-struct ExitingAllocator {
-    using value_type = T;
-    ExitingAllocator() = default;
-    template <typename U>
-    explicit ExitingAllocator(const ExitingAllocator<U>&) {}
-    T* allocate(std::size_t count) { return static_cast<T*>(allocateOrExit(count * sizeof(T))); }
-    void deallocate(T* memory, std::size_t) { std::free(memory); }
-    friend bool operator==(const ExitingAllocator&, const ExitingAllocator&) = default;
-};
-
-// The path of a table file.
-using TablePath = std::basic_string<char, std::char_traits<char>, ExitingAllocator<char>>;
 
 // Class 0 stands for no class; the others are numbered 1 to 440.
 constexpr int TABLEBASE_CLASS_COUNT = 441;

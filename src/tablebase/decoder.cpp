@@ -1,9 +1,7 @@
 #include "tablebase/decoder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 namespace ostrelin {
 namespace {
@@ -12,8 +10,8 @@ constexpr DecodeResult failure(int location, int kind) {
     return location * 256 + kind;
 }
 
-// Each check has a code of its own, so that a report tells which one failed. Header checks first, in
-// the order in which they are made.
+// Each check has a code of its own, so that a report tells which one failed. The codes of each operation
+// stand together, by number.
 constexpr DecodeResult SHORT_HEADER = failure(648, DECODE_READ_ERROR);
 constexpr DecodeResult WRONG_SIGNATURE = failure(650, DECODE_READ_ERROR);
 constexpr DecodeResult BAD_BLOCK_BITS = failure(657, DECODE_BROKEN_DATA);
@@ -25,9 +23,10 @@ constexpr DecodeResult SHORT_HEADER_REST = failure(671, DECODE_READ_ERROR);
 constexpr DecodeResult BAD_CRC = failure(677, DECODE_BROKEN_DATA);
 constexpr DecodeResult NO_SIZE_MEMORY = failure(689, DECODE_OUT_OF_MEMORY);
 constexpr DecodeResult BAD_OFFSETS = failure(690, DECODE_BROKEN_DATA);
+constexpr DecodeResult NO_OFFSET_MEMORY = failure(691, DECODE_OUT_OF_MEMORY);
+constexpr DecodeResult NO_INFO_MEMORY = failure(697, DECODE_OUT_OF_MEMORY);
 constexpr DecodeResult BAD_CODE_LENGTHS = failure(742, DECODE_BROKEN_DATA);
 constexpr DecodeResult BAD_SYMBOL_TABLE = failure(748, DECODE_BROKEN_DATA);
-constexpr DecodeResult NO_INFO_MEMORY = failure(697, DECODE_OUT_OF_MEMORY);
 
 constexpr DecodeResult NO_BLOCK_MEMORY = failure(802, DECODE_OUT_OF_MEMORY);
 constexpr DecodeResult BLOCK_INIT_FAILED = failure(805, DECODE_BAD_ARGUMENT);
@@ -155,7 +154,7 @@ DecodeResult setBlockOffsets(DecodeInfo& info, std::span<const std::uint32_t> pa
     const std::size_t groups = static_cast<std::size_t>(count) / 16 + 2;
     info.bases = tryAllocateArray<std::int32_t>(groups);
     info.deltas = tryAllocateArray<std::uint16_t>(static_cast<std::size_t>(count) + 1);
-    if (!info.bases || !info.deltas) return NO_INFO_MEMORY;
+    if (!info.bases || !info.deltas) return NO_OFFSET_MEMORY;
     std::int32_t offset = static_cast<std::int32_t>(headerSize);
     for (int block = 0; block <= count; ++block) {
         if (block % 16 == 0) info.bases[block / 16] = offset;
@@ -360,14 +359,13 @@ std::uint32_t computeCrc(std::span<const std::uint8_t> bytes) {
     return crc;
 }
 
-DecodeResult openCompressedFile(std::unique_ptr<DecodeInfo>& out, std::FILE* file) {
+DecodeResult openCompressedFile(HeapObject<DecodeInfo>& out, std::FILE* file) {
     std::array<std::uint8_t, FIXED_HEADER_SIZE> start{};
     HeaderStart header;
     if (const DecodeResult result = readHeaderStart(file, start, header)) return result;
     if (const DecodeResult result = checkHeaderFitsFile(file, header.headerSize)) return result;
 
-    const std::unique_ptr<std::uint8_t[], FreeMemory> bytes(
-        static_cast<std::uint8_t*>(std::malloc(header.headerSize)));
+    const HeapArray<std::uint8_t> bytes = tryAllocateArray<std::uint8_t>(header.headerSize);
     if (!bytes) return NO_HEADER_MEMORY;
     std::copy(start.begin(), start.end(), bytes.get());
     const std::size_t rest = header.headerSize - FIXED_HEADER_SIZE;
@@ -377,7 +375,7 @@ DecodeResult openCompressedFile(std::unique_ptr<DecodeInfo>& out, std::FILE* fil
     const std::uint32_t storedCrc = readBigEndian(&bytes[header.headerSize - CRC_SIZE], CRC_SIZE);
     if (computeCrc(headerBytes.first(header.headerSize - CRC_SIZE)) != storedCrc) return BAD_CRC;
 
-    std::unique_ptr<DecodeInfo> info(new DecodeInfo);
+    HeapObject<DecodeInfo> info = tryAllocateObject<DecodeInfo>();
     if (!info) return NO_INFO_MEMORY;
     info->blockCount = static_cast<std::int32_t>(header.blockCount);
     if (const DecodeResult result = describeBlocks(*info, headerBytes, header.blockBits)) return result;
@@ -385,8 +383,8 @@ DecodeResult openCompressedFile(std::unique_ptr<DecodeInfo>& out, std::FILE* fil
     return 0;
 }
 
-DecodeResult allocateDecodeBlock(std::unique_ptr<DecodeBlock>& out) {
-    std::unique_ptr<DecodeBlock> block(new DecodeBlock);
+DecodeResult allocateDecodeBlock(HeapObject<DecodeBlock>& out) {
+    HeapObject<DecodeBlock> block = tryAllocateObject<DecodeBlock>();
     if (!block) return NO_BLOCK_MEMORY;
     if (initDecodeBlock(*block, {}) != 0) return BLOCK_INIT_FAILED;
     out = std::move(block);

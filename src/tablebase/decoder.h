@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -69,10 +68,6 @@ struct DecodeInfo {
     std::int32_t blockSize = 0;
     std::int32_t lastBlockSize = 0;  // the unpacked size of the last block
     std::int32_t blockCount = 0;
-
-    // A new one is null when memory is short: the file is then refused with the code for it.
-    static void* operator new(std::size_t size) noexcept { return std::malloc(size); }
-    static void operator delete(void* memory) noexcept { std::free(memory); }
 };
 
 // The work area for unpacking one block at a time.
@@ -88,16 +83,13 @@ struct DecodeBlock {
     BitReader reader;
     std::uint32_t tag = 0;  // set once the block has been initialised
     std::array<std::uint8_t, COMPRESSED_BLOCK_SIZE> input{};
-
-    // A new one is null when memory is short.
-    static void* operator new(std::size_t size) noexcept { return std::malloc(size); }
-    static void operator delete(void* memory) noexcept { std::free(memory); }
 };
 
-// Reads and checks the header of the file, from its start, and describes its blocks.
-DecodeResult openCompressedFile(std::unique_ptr<DecodeInfo>& out, std::FILE* file);
+// Reads and checks the header of the file, from its start, and describes its blocks. Memory that runs
+// short is answered with its code, like any other failure.
+DecodeResult openCompressedFile(HeapObject<DecodeInfo>& out, std::FILE* file);
 
-DecodeResult allocateDecodeBlock(std::unique_ptr<DecodeBlock>& out);
+DecodeResult allocateDecodeBlock(HeapObject<DecodeBlock>& out);
 
 // Makes the decode block unpack into `output`, which must have room for a block and its slack.
 DecodeResult initDecodeBlock(DecodeBlock& decodeBlock, std::span<std::uint8_t> output);

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
-#include <new>
 
 #include "support/io.h"
 #include "tablebase/cache.h"
@@ -35,7 +34,7 @@ constexpr std::array<FileNameTrial, 5> fileNameTrials = {{
 
 std::array<ByColor<TableSide>, TABLEBASE_CLASS_COUNT> registry;
 
-std::unique_ptr<DecodeBlock> decodeBlock;
+HeapObject<DecodeBlock> decodeBlock;
 
 // Compressed files registered since the program started; once there was one, a decode block is needed.
 int compressedFileCount = 0;
@@ -91,10 +90,10 @@ const char* describeReadError(DecodeResult result) {
     }
 }
 
-std::unique_ptr<DecodeInfo> checkCompressedFile(const TablebaseDescriptor& descriptor, Color side,
-                                                std::FILE* file, const TablePath& path) {
+HeapObject<DecodeInfo> checkCompressedFile(const TablebaseDescriptor& descriptor, Color side, std::FILE* file,
+                                           const TablePath& path) {
     ++compressedFileCount;
-    std::unique_ptr<DecodeInfo> info;
+    HeapObject<DecodeInfo> info;
     if (const DecodeResult result = openCompressedFile(info, file)) {
         if (const char* text = describeReadError(result))
             exitWithMessage("*** Unable to read %s - %s", path.c_str(), text);
@@ -137,7 +136,7 @@ bool registerTablebaseFile(std::string_view directory, int id, Color side, int p
     }
     if (!opened) return false;
 
-    std::unique_ptr<DecodeInfo> info;
+    HeapObject<DecodeInfo> info;
     if (opened->compressed)
         info = checkCompressedFile(descriptor, side, file.get(), path);
     else
@@ -148,8 +147,7 @@ bool registerTablebaseFile(std::string_view directory, int id, Color side, int p
     TableSide& tableSide = getTableSide(id, side);
     tableSide.parts[part].fileName = path;
     tableSide.parts[part].decodeInfo = std::move(info);
-    if (!tableSide.chainHeads)
-        tableSide.chainHeads.reset(new (allocateOrExit(sizeof(CacheChains))) CacheChains{});
+    if (!tableSide.chainHeads) tableSide.chainHeads = allocateOrExit<CacheChains>();
     return true;
 }
 
@@ -175,6 +173,10 @@ int getNumberOfMen(int largestId) {
 }
 
 }  // namespace
+
+void exitForLackOfMemory(std::size_t bytes) {
+    exitWithMessage("*** Cannot allocate %zu bytes of memory\n", bytes);
+}
 
 TableSide& getTableSide(int id, Color side) {
     return registry[id][getStoredSide(getTablebaseDescriptor(id), side)];

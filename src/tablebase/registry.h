@@ -4,7 +4,7 @@
 #pragma once
 
 #include <array>
-#include <memory>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,20 +16,52 @@
 
 namespace ostrelin {
 
+// Memory for what registration keeps: the names of the files and the chains of their sides. When there
+// is none, the program ends with a "***" line on the console and status 1, as it does for a broken file.
+[[noreturn]] void exitForLackOfMemory(std::size_t bytes);
+
+template <typename T>
+HeapObject<T> allocateOrExit() {
+    HeapObject<T> object = tryAllocateObject<T>();
+    if (!object) exitForLackOfMemory(sizeof(T));
+    return object;
+}
+
+template <typename T>
+HeapArray<T> allocateOrExit(std::size_t count) {
+    HeapArray<T> memory = tryAllocateArray<T>(count);
+    if (!memory) exitForLackOfMemory(count * sizeof(T));
+    return memory;
+}
+
+template <typename T>
+struct ExitingAllocator {
+    using value_type = T;
+    ExitingAllocator() = default;
+    template <typename U>
+    explicit ExitingAllocator(const ExitingAllocator<U>&) {}
+    T* allocate(std::size_t count) { return allocateOrExit<T>(count).release(); }
+    void deallocate(T* memory, std::size_t) { FreeMemory{}(memory); }
+    friend bool operator==(const ExitingAllocator&, const ExitingAllocator&) = default;
+};
+
+// The path of a table file.
+using TablePath = std::basic_string<char, std::char_traits<char>, ExitingAllocator<char>>;
+
 struct CacheBlock;
 
 constexpr int CACHE_CHAINS = 32;
 using CacheChains = std::array<CacheBlock*, CACHE_CHAINS>;
 
 struct TablePart {
-    TablePath fileName;                      // empty when the part is not registered
-    File file;                               // opened by the cache on first use
-    std::unique_ptr<DecodeInfo> decodeInfo;  // for a compressed file only
+    TablePath fileName;                 // empty when the part is not registered
+    File file;                          // opened by the cache on first use
+    HeapObject<DecodeInfo> decodeInfo;  // for a compressed file only
 };
 
 struct TableSide {
     std::array<TablePart, MAX_TABLE_PARTS> parts;
-    std::unique_ptr<CacheChains, FreeMemory> chainHeads;  // made when a file of the side is first registered
+    HeapObject<CacheChains> chainHeads;  // made when a file of the side is first registered
 };
 
 // The registry entry of a stored side; a symmetric class has only its white side.

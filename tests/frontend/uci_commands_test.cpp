@@ -177,8 +177,8 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
 }
 
 // What thread 0 reports: the line cut to eight moves and written last, and the reply that the line
-// holds as ponder move. Without a legal move at the root the answer is the null move, and the score
-// is that of the root.
+// holds as ponder move. Without a legal move at the root the answer is the null move, after the score
+// that the search gives such a root.
 TEST(UciReports, WritesTheLineAndTheAnswer) {
     const std::vector<std::string> line =
         split("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5", ' ');
@@ -186,21 +186,23 @@ TEST(UciReports, WritesTheLineAndTheAnswer) {
     const std::string info = "info depth 5 seldepth 9 time 300 nodes 1000 score ";
     const struct {
         std::string_view fen;
+        int value;
         int length;         // of the line
         std::string reply;  // what the line holds after its first move
         std::string lines;
     } cases[] = {
-        {start, 12, "e7e5",
+        {start, 25, 12, "e7e5",
          info + "cp 25 tbhits 0 pv e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6\n" +
              "bestmove e2e4 ponder e7e5\n"},
         // A reply left from an earlier iteration is still offered, if it is legal.
-        {start, 1, "e7e5", info + "cp 25 tbhits 0 pv e2e4\nbestmove e2e4 ponder e7e5\n"},
-        {start, 1, "e2e4", info + "cp 25 tbhits 0 pv e2e4\nbestmove e2e4\n"},
-        {start, 0, "", info + "cp 25 tbhits 0\nbestmove e2e4\n"},
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, "", info + "cp 0 tbhits 0\nbestmove 0000\n"},
-        {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 0, "", info + "mate 0 tbhits 0\nbestmove 0000\n"},
+        {start, 25, 1, "e7e5", info + "cp 25 tbhits 0 pv e2e4\nbestmove e2e4 ponder e7e5\n"},
+        {start, 25, 1, "e2e4", info + "cp 25 tbhits 0 pv e2e4\nbestmove e2e4\n"},
+        {start, 25, 0, "", info + "cp 25 tbhits 0\nbestmove e2e4\n"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, 0, "", info + "cp 0 tbhits 0\nbestmove 0000\n"},
+        {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", VALUE_MATED, 0, "",
+         info + "mate 0 tbhits 0\nbestmove 0000\n"},
     };
-    for (const auto& [fen, length, reply, lines] : cases) {
+    for (const auto& [fen, value, length, reply, lines] : cases) {
         const bool hasMove = fen == start;
         auto variation = std::make_unique<SearchVariation>();
         variation->startPosition = positionFrom(fen);
@@ -209,8 +211,8 @@ TEST(UciReports, WritesTheLineAndTheAnswer) {
         variation->startTime = 1000;
         variation->finishTime = 1300;
         variation->nodeCount = 1000;
-        variation->bestMove = hasMove ? packMoveValue(moveFrom("e2e4"), 25) : NO_MOVE;
-        variation->bestValue = hasMove ? 25 : VALUE_MATED;
+        variation->bestMove = hasMove ? packMoveValue(moveFrom("e2e4"), value) : NO_MOVE;
+        variation->bestValue = value;
         for (int ply = 0; ply < static_cast<int>(line.size()); ++ply)
             variation->pv.moves[ply] = moveFrom(ply == 1 && !reply.empty() ? reply : line[ply]);
         if (reply.empty()) variation->pv.moves[1] = NO_MOVE;

@@ -149,6 +149,30 @@ TEST(Search, FourThreadsAnswerThroughTheFirst) {
 }
 
 // A node of a second iteration whose clock runs out at the first node below it, which is the null move's.
+// A root without a legal move is not searched: whatever the kind of search, its value is that of the
+// rules, which the last report carries.
+TEST(Search, ValuesARootWithoutAMoveByTheRules) {
+    static int lastValue = 0;
+    for (const auto& [fen, value] : {std::pair("R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", VALUE_MATED),
+                                     std::pair("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0)})
+        for (const SearchTaskType type : {TASK_BEST_MOVE, TASK_MATE_SEARCH}) {
+            static SearchTask task;
+            task = {};
+            task.variation = setUpGame(fen);
+            task.type = type;
+            task.numberOfMoves = 2;
+            task.settings.handleSearchEvent = [](SearchEvent event, const SearchVariation& variation) {
+                if (event == SEARCH_EVENT_FINISHED) lastValue = variation.bestValue;
+            };
+            lastValue = 1;
+            startSearchThreads(task);
+            waitForSearchThreads();
+            EXPECT_EQ(lastValue, value) << fen << " type " << type;
+            EXPECT_FALSE(moveIsLegal(task.variation.singlePosition, task.bestMove))
+                << fen << " type " << type;
+        }
+}
+
 TEST(Search, NodeStoppedDuringTheNullMoveLeavesNothingInTheTable) {
     for (const bool timeRunsOut : {true, false}) {
         auto tables = allocateLargeArray<ThreadTables>(1);

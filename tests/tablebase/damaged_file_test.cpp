@@ -177,7 +177,7 @@ TEST(DamagedFiles, AreRefusedOrDecodedWithinTheirBlocks) {
         ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file.get()), content.size()) << round;
         std::rewind(file.get());
 
-        std::unique_ptr<DecodeInfo> info;
+        HeapObject<DecodeInfo> info;
         const DecodeResult opened = openCompressedFile(info, file.get());
         if (opened != 0) {
             EXPECT_TRUE(isDataFault(opened)) << "round " << round << " code " << opened;
@@ -317,26 +317,33 @@ void exhaustHeap(bool sparePage) {
         for (void* piece; (piece = std::malloc(size)) != nullptr;) rest = piece;
 }
 
-// A compressed file whose header says it holds `blocks` blocks and is `headerSize` bytes long, all
-// zeros but its first fields and, when asked for, a checksum that fits. The file has holes where the
-// zeros are.
+// A compressed file whose header says it holds `blocks` blocks of 2^blockBits bytes and is `headerSize`
+// bytes long, all zeros but its first fields and, when asked for, a code without symbols and a checksum
+// that fit. The file has holes where the zeros are.
 void writeLargeHeader(const std::filesystem::path& path, std::uint32_t blocks, std::uint32_t headerSize,
-                      bool withChecksum) {
+                      bool withChecksum, int blockBits = 13) {
     std::string start(compressedFileSignature.begin(), compressedFileSignature.end());
     start.resize(80);
     putNumber(start, 64, headerSize, 4);
-    start[70] = 13;
+    start[70] = static_cast<char>(blockBits);
     start[71] = 24;
     putNumber(start, 72, blocks, 4);
     putNumber(start, 76, 0x004001F5, 4);
+    const std::uint64_t codeStart = 80 + 8ULL * blocks + (blockBits * (blocks + 25ULL) + 7) / 8;
+    constexpr std::uint8_t noSymbols = 0x80;
     std::string checksum(4, '\0');
     if (withChecksum) {
         std::vector<std::uint8_t> header(headerSize - 4);
         std::copy(start.begin(), start.end(), header.begin());
+        header[codeStart] = noSymbols;
         putNumber(checksum, 0, computeCrc(header), 4);
     }
     std::ofstream file(path, std::ios::binary);
     file << start;
+    if (withChecksum) {
+        file.seekp(static_cast<std::streamoff>(codeStart));
+        file.put(static_cast<char>(noSymbols));
+    }
     file.seekp(headerSize - 4);
     file << checksum;
 }
@@ -399,6 +406,28 @@ TEST(DamagedFiles, MemoryShortageEndsRegistrationWithItsMessage) {
                 << what << " printed " << outcome.printed;
         }
     }
+}
+
+// The offsets of the blocks are the last memory that a header takes, and lacking them is a failure of its
+// own. 2^25 blocks of two bytes need 8 MiB for the offsets of every 16th block and 64 MiB for the rest:
+// more than the heap of any thread's arena holds, so that no arena left by earlier threads can serve it.
+TEST(DamagedFiles, MemoryShortageForTheBlockOffsetsHasItsOwnCode) {
+    if (!heapIsOurs) GTEST_SKIP() << "the sanitizers' allocators do not fail softly";
+    const TemporaryDirectory directory;
+    constexpr std::uint32_t blocks = 1 << 25;
+    constexpr std::uint32_t headerSize = 80 + 8 * blocks + (blocks + 25 + 7) / 8 + 64;
+    const std::filesystem::path path = directory.path / "kpk.nbw.emd";
+    writeLargeHeader(path, blocks, headerSize, true, 1);
+
+    const ChildOutcome outcome = runInChild([&] {
+        const File file = openFile(path.c_str(), "rb");
+        limitAddressSpace(headerSize + 4 * (blocks + 1) + (32 << 20));
+        HeapObject<DecodeInfo> info;
+        std::printf("%d", openCompressedFile(info, file.get()));
+        std::fflush(stdout);
+        return 0;
+    });
+    EXPECT_EQ(outcome.printed, std::to_string(691 * 256 + DECODE_OUT_OF_MEMORY));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 struct OpenedFile {
     DecodeResult result = 0;
-    std::unique_ptr<DecodeInfo> info;
+    HeapObject<DecodeInfo> info;
     File file;
 };
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <span>
 
-#include "board/attackers.h"
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/notation.h"
@@ -60,12 +59,6 @@ bool rootHasNoMove(const SearchFindings& findings) {
     return moves.numberOfMoves == 0;
 }
 
-// A root without a legal move is not searched, so the value is that of the rules.
-int getShownValue(const SearchFindings& findings) {
-    if (!rootHasNoMove(findings)) return findings.bestValue;
-    return activeKingIsSafe(findings.root) ? 0 : VALUE_MATED;
-}
-
 // The moves come last, since front ends take everything after "pv" for moves.
 void reportPrincipalVariation(const SearchFindings& findings, bool forced) {
     const Milliseconds elapsed = getElapsedTime(findings);
@@ -73,7 +66,7 @@ void reportPrincipalVariation(const SearchFindings& findings, bool forced) {
     const std::string line = formatLine(findings.pv);
     sendToGui("info depth %d seldepth %d time %" PRId64 " nodes %" PRIu64 " score %s tbhits %" PRIu64 "%s%s",
               findings.iteration, findings.selDepth, elapsed, findings.nodeCount,
-              formatUciScore(getShownValue(findings)).c_str(), findings.tbHits, line.empty() ? "" : " pv ",
+              formatUciScore(findings.bestValue).c_str(), findings.tbHits, line.empty() ? "" : " pv ",
               line.c_str());
     ++engineState.numPvLines;
 }
