@@ -148,7 +148,6 @@ TEST(Search, FourThreadsAnswerThroughTheFirst) {
                             [](int thread) { return thread == 0; }));
 }
 
-// A node of a second iteration whose clock runs out at the first node below it, which is the null move's.
 // A root without a legal move is not searched: whatever the kind of search, its value is that of the
 // rules, which the last report carries.
 TEST(Search, ValuesARootWithoutAMoveByTheRules) {
@@ -173,6 +172,7 @@ TEST(Search, ValuesARootWithoutAMoveByTheRules) {
         }
 }
 
+// A node of a second iteration whose clock runs out at the first node below it, which is the null move's.
 TEST(Search, NodeStoppedDuringTheNullMoveLeavesNothingInTheTable) {
     for (const bool timeRunsOut : {true, false}) {
         auto tables = allocateLargeArray<ThreadTables>(1);
