@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/obstacles.h"
@@ -75,6 +77,30 @@ TEST(Attacks, MagicLookupsAgreeWithTheLineTables) {
                 << square << ' ' << occupied;
         }
     }
+}
+
+// A program that extracts the bits under the mask itself never multiplies, yet the 32-bit one does: two
+// occupancies of a mask whose products share an index must have the same attacks there.
+template <int indexBits>
+void expectMagicsIndexWithoutHarm(const MagicTable<indexBits>& table,
+                                  Bitboard (*getMoves)(Square, const Obstacles&), const char* slider) {
+    for (Square square : lowestFirst(allSquares)) {
+        std::vector<std::optional<Bitboard>> atIndex(std::size_t{1} << indexBits);
+        const Bitboard mask = table.mask[square];
+        Bitboard blockers = 0;
+        do {
+            const std::uint64_t index = blockers * table.magic[square] >> (64 - indexBits);
+            const Bitboard moves = getMoves(square, buildObstacles(blockers));
+            ASSERT_EQ(atIndex[index].value_or(moves), moves) << slider << ' ' << square << ' ' << blockers;
+            atIndex[index] = moves;
+            blockers = (blockers - mask) & mask;
+        } while (blockers != 0);
+    }
+}
+
+TEST(Attacks, MagicNumbersGiveEachOccupancyItsAttacks) {
+    expectMagicsIndexWithoutHarm(rookMagic, getRookMovesByObstacles, "rook");
+    expectMagicsIndexWithoutHarm(bishopMagic, getBishopMovesByObstacles, "bishop");
 }
 
 }  // namespace

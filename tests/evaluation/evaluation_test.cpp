@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <string_view>
 
 #include "board/fen.h"
 #include "board/piece_values.h"
@@ -50,6 +52,25 @@ TEST(Evaluation, CachedEvaluationsMatchTheReferenceRows) {
         const auto expected = std::tuple(std::stoi(row[1]), std::stoi(row[3]), std::stoi(row[4]));
         EXPECT_EQ(evaluateWith(position, caches, true), expected) << "miss " << row[0];
         EXPECT_EQ(evaluateWith(position, caches, true), expected) << "hit " << row[0];
+    }
+}
+
+// Some terms depend on the side to move, so the same men with the other side to move are another entry.
+// Each pair differs in its positional value or, in the last, in a margin alone; in the third, one side
+// to move is a drawn king-and-pawn ending, which is never kept, and the other is not.
+TEST(Evaluation, CacheKeepsTheTwoSidesToMoveApart) {
+    for (const std::string_view board : {"3k4/4r3/6p1/6P1/1p6/2p5/1p3K2/b7", "2k5/PpP5/8/1p6/8/1K6/P1p5/8",
+                                         "8/P7/k7/8/8/8/3K4/8", "8/5k1p/8/6p1/4K3/6q1/7r/8"}) {
+        const std::array pair = {positionFrom(std::string(board) + " w - - 0 50"),
+                                 positionFrom(std::string(board) + " b - - 0 50")};
+        for (const int first : {0, 1}) {
+            Caches caches;
+            for (const int side : {first, 1 - first}) {
+                Caches cold;
+                EXPECT_EQ(evaluateWith(pair[side], caches, true), evaluateWith(pair[side], cold))
+                    << writeFen(pair[side]) << (side == first ? " first" : " second");
+            }
+        }
     }
 }
 

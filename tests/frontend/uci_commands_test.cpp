@@ -158,6 +158,7 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
         {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8k", 0, false,
          "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"},
     };
+    engineState.previousMoveCount = EngineState{}.previousMoveCount;  // as at start-up
     for (const auto& [line, plies, newGame, fen] : cases) {
         newGameFlag = false;
         handlePosition(line);

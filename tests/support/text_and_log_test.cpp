@@ -47,13 +47,17 @@ TEST(Text, FormatsMessagesOfAnyLength) {
     EXPECT_EQ(text, "test 123 " + longWord);
 }
 
-// The log lives in the working directory, so each case runs in a directory of its own.
+// The log lives in the working directory, so each case runs in a directory of its own. The tests
+// after it find the diagnostics in protocol mode again, as the test program starts them.
 struct LogTest : testing::Test {
     void SetUp() override {
         previous = std::filesystem::current_path();
         std::filesystem::current_path(directory.path);
     }
-    void TearDown() override { std::filesystem::current_path(previous); }
+    void TearDown() override {
+        initializeModuleIo(true);
+        std::filesystem::current_path(previous);
+    }
 
     TemporaryDirectory directory;
     std::filesystem::path previous;

@@ -290,14 +290,18 @@ constexpr bool heapIsOurs = false;
 constexpr bool heapIsOurs = true;
 #endif
 
-// From now on the process maps no more than `more` bytes beyond what it has.
+// From now on the process gets no more than `more` bytes of writable memory beyond what it has. The
+// heaps that the threads of earlier tests left behind keep their room mapped and are made writable as
+// they grow, which a limit of the address space would let pass: the malloc that the main heap can't
+// meet goes to one of them.
 void limitAddressSpace(std::uint64_t more) {
     std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
+    std::uint64_t writablePages = 0;
+    for (int field = 0; field < 6; ++field) statm >> writablePages;  // the sixth field is theirs
     rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + more;
-    setrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = limit.rlim_max =
+        writablePages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + more;
+    setrlimit(RLIMIT_DATA, &limit);
 }
 
 // Takes every piece of the heap that is left; with `sparePage`, all but one piece of a page between two
