@@ -281,7 +281,7 @@ TEST(DamagedFiles, EndRegistrationWithTheirMessageOrReadAsUnknown) {
     EXPECT_GT(registered, 10);
 }
 
-// Memory that runs short is provoked in a child: its address space is capped at what it uses, and
+// Memory that runs short is provoked in a child: its writable memory is capped at what it uses, and
 // what the heap still holds is taken up first. The sanitizers' allocators keep their own reserves
 // and take a failed request for a fault, so they are left out.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -294,7 +294,7 @@ constexpr bool heapIsOurs = true;
 // heaps that the threads of earlier tests left behind keep their room mapped and are made writable as
 // they grow, which a limit of the address space would let pass: the malloc that the main heap can't
 // meet goes to one of them.
-void limitAddressSpace(std::uint64_t more) {
+void limitWritableMemory(std::uint64_t more) {
     std::ifstream statm("/proc/self/statm");
     std::uint64_t writablePages = 0;
     for (int field = 0; field < 6; ++field) statm >> writablePages;  // the sixth field is theirs
@@ -375,22 +375,22 @@ TEST(DamagedFiles, MemoryShortageEndsRegistrationWithItsMessage) {
         std::string path;
         std::string message;
     } cases[] = {
-        {"the header", [] { limitAddressSpace(64 << 20); }, header,
+        {"the header", [] { limitWritableMemory(64 << 20); }, header,
          "*** Unable to read " + header + "/kpk.nbw.emd - out of memory\n"},
-        {"the block sizes", [] { limitAddressSpace(largeHeader + (16 << 20)); }, sizes,
+        {"the block sizes", [] { limitWritableMemory(largeHeader + (16 << 20)); }, sizes,
          "*** Unable to read " + sizes + "/kpk.nbw.emd - out of memory\n"},
         // A registration that finds no table still needs the decode block once a packed one was seen.
         {"the decode block",
          [&] {
              registerTablebases(packed);
              registerTablebases(std::nullopt);
-             limitAddressSpace(0);
+             limitWritableMemory(0);
              exhaustHeap(true);
          },
          empty, "*** Cannot allocate decode block: error code 205317\n"},
         {"a file name",
          [] {
-             limitAddressSpace(0);
+             limitWritableMemory(0);
              exhaustHeap(false);
          },
          plain, "*** Cannot allocate "},
@@ -425,7 +425,7 @@ TEST(DamagedFiles, MemoryShortageForTheBlockOffsetsHasItsOwnCode) {
 
     const ChildOutcome outcome = runInChild([&] {
         const File file = openFile(path.c_str(), "rb");
-        limitAddressSpace(headerSize + 4 * (blocks + 1) + (32 << 20));
+        limitWritableMemory(headerSize + 4 * (blocks + 1) + (32 << 20));
         HeapObject<DecodeInfo> info;
         std::printf("%d", openCompressedFile(info, file.get()));
         std::fflush(stdout);

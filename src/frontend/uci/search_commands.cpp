@@ -30,10 +30,9 @@ int readMoves(PgnGame& game, std::string_view moves) {
     int count = 0;
     for (std::string_view token = takeToken(moves); !token.empty(); token = takeToken(moves)) {
         if (!appendMove(game, parseCoordinateMove(token))) {
-            const std::string move(token.substr(0, MAX_TOKEN_LENGTH));
             if (getCurrentPosition(game))
                 logDebug("### Illegal move %s, move %d of the list: it and those after it are ignored ###\n",
-                         move.c_str(), count + 1);
+                         std::string(token).c_str(), count + 1);
             break;
         }
         ++count;
