@@ -113,6 +113,23 @@ TEST_P(BatchTest, MateProblemsCountEveryMateListed) {
     EXPECT_TRUE(contains(output, "Not solved: 2 \n")) << output;
 }
 
+// A problem's moves are read from the position that is searched: its FEN tag, with or without a SetUp tag.
+// From the standard position the second solution would be g1-f3. A SetUp tag without a FEN tag gives no
+// position to read the moves from.
+TEST_P(BatchTest, ReadsSolutionsFromTheProblemsPosition) {
+    writeFile(directory.path / "problems.pgn",
+              "[White \"Back rank [#1]\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n"
+              "1. Re8# (1. Rd8#) *\n\n"
+              "[White \"Best move\"]\n[FEN \"4k3/8/8/8/3N4/5q2/P7/4K3 w - - 0 1\"]\n\n1. Nxf3 *\n\n"
+              "[White \"Best move\"]\n[SetUp \"1\"]\n\n1. e4 *\n");
+    const auto [status, output] = start({"-t", "problems.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_FALSE(contains(output, "### Illegal move")) << output;
+    EXPECT_TRUE(contains(output, "### Problem 3 has no solution.")) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'problems.pgn': 2/3 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 3 \n")) << output;
+}
+
 // Problems that hold more than their lists can: what fits is kept, and the console says what was not.
 TEST_P(BatchTest, ProblemsKeepWhatFits) {
     std::string alternatives;

@@ -187,7 +187,7 @@ bool importBookFile(Book& book, const std::string& path) {
 
 bool importBookGame(Book& book, const PgnGame& game) {
     const auto result = readResult(game.tags.result);
-    if (!result || game.tags.setUp == "1" || !getCurrentPosition(game)) {
+    if (!result || !startsFromStandardPosition(game)) {
         logDebug("Skipping book game %s-%s.\n", game.tags.white.c_str(), game.tags.black.c_str());
         return true;
     }

@@ -47,8 +47,21 @@ void appendAlternative(MoveNode& node, MoveTree variation) {
     last->alternativeNode = std::move(variation);
 }
 
+std::optional<Position> getStartPosition(const PgnGame& game) {
+    if (!game.tags.fen.empty()) return getPlayablePosition(game.tags.fen);
+    // A game said to be set up, from a position that it does not give, cannot be read.
+    if (!game.tags.setUp.empty() && game.tags.setUp != "0") return std::nullopt;
+    return getPlayablePosition(START_FEN);
+}
+
+bool startsFromStandardPosition(const PgnGame& game) {
+    static const std::uint64_t standardKey = getPlayablePosition(START_FEN)->hashValue;
+    const auto start = getStartPosition(game);
+    return start && start->hashValue == standardKey;
+}
+
 std::optional<Position> getCurrentPosition(const PgnGame& game) {
-    if (!game.lastMove) return getPlayablePosition(game.tags.setUp.empty() ? START_FEN : game.tags.fen);
+    if (!game.lastMove) return getStartPosition(game);
     Position position = game.lastMove->position;
     playMove(position, getNodeMove(*game.lastMove));
     return position;

@@ -37,7 +37,7 @@ constexpr std::size_t MAX_TAG_LENGTH = 255;
 // An empty tag is absent.
 struct PgnTags {
     std::string event, site, date, round, white, black, result;
-    std::string setUp, fen;  // the game starts from `fen` unless `setUp` is empty
+    std::string setUp, fen;  // the game starts from `fen` when it has one
     std::string whiteTitle, blackTitle, whiteElo, blackElo, eco, nic, timeControl, termination;
 };
 
@@ -81,7 +81,15 @@ inline Move getNodeMove(const MoveNode& node) {
 // Links a variation behind the node's last alternative.
 void appendAlternative(MoveNode& node, MoveTree variation);
 
-// The position after `lastMove`, or else the game's start. Nothing when the FEN tag is refused.
+// The position that the FEN tag gives, or else the standard one. Nothing when the FEN tag is refused,
+// or when a SetUp tag other than "0" stands without one.
+std::optional<Position> getStartPosition(const PgnGame& game);
+
+// Whether the game starts where every game does: without a FEN tag, or with one of that very position
+// (its move number may differ).
+bool startsFromStandardPosition(const PgnGame& game);
+
+// The position after `lastMove`, or else the game's start.
 std::optional<Position> getCurrentPosition(const PgnGame& game);
 
 // False, with the game unchanged, unless the move is legal in the current position.

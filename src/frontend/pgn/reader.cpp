@@ -4,6 +4,7 @@
 
 #include "board/attackers.h"
 #include "board/fen.h"
+#include "board/geometry.h"
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/notation.h"
@@ -116,13 +117,15 @@ Square stepBack(Square square, Color mover) {
     return from >= A1 && from <= H8 ? static_cast<Square>(from) : NO_SQUARE;
 }
 
-Piece readPromotion(std::string_view text) {
+// The piece named after a closing '='; NO_PIECE without one, nothing when a pawn cannot become it.
+std::optional<Piece> readPromotion(std::string_view text) {
     if (text.size() < 4 || text[text.size() - 2] != '=') return NO_PIECE;
     switch (text.back()) {
+        case 'Q': return QUEEN;
         case 'R': return ROOK;
         case 'B': return BISHOP;
         case 'N': return KNIGHT;
-        default: return QUEEN;
+        default: return std::nullopt;
     }
 }
 
@@ -279,9 +282,12 @@ Move parsePieceMove(const Position& position, std::string_view text, Piece kind)
         if (hint >= 'a' && hint <= 'h') fileHint = hint - 'a';
         if (hint >= '1' && hint <= '8') rankHint = hint - '1';
     }
-    if (fileHint >= 0 && rankHint >= 0) return getPackedMoveFromTo(getSquare(fileHint, rankHint), to);
-
     const Color mover = position.activeColor;
+    if (fileHint >= 0 && rankHint >= 0) {
+        const Square from = getSquare(fileHint, rankHint);
+        return position.piece[from] == getPiece(kind, mover) ? getPackedMoveFromTo(from, to) : NO_MOVE;
+    }
+
     Bitboard candidates =
         getDirectAttackers(position, to, mover, position.allPieces) & getPieces(position, kind, mover);
     if (fileHint >= 0)
@@ -290,12 +296,17 @@ Move parsePieceMove(const Position& position, std::string_view text, Piece kind)
         candidates &= getRankMask(rankHint);
     if (candidates == 0) return NO_MOVE;
 
-    // Of several candidates the first legal one counts; the caller rejects the last if it is not.
-    while (hasSeveralSquares(candidates)) {
-        const Move move = getPackedMoveFromTo(getLastSquare(candidates), to);
-        if (moveIsLegal(position, move)) return move;
+    // The word must tell the mover from every twin that may move there too; a pinned twin may not. When
+    // no candidate may move, the lowest stands for the word, and the caller refuses it.
+    Move named = getPackedMoveFromTo(getLowestSquare(candidates), to);
+    int legalMoves = 0;
+    for (Square from : highestFirst(candidates)) {
+        const Move move = getPackedMoveFromTo(from, to);
+        if (!moveIsLegal(position, move)) continue;
+        named = move;
+        ++legalMoves;
     }
-    return getPackedMoveFromTo(getLowestSquare(candidates), to);
+    return legalMoves > 1 ? NO_MOVE : named;
 }
 
 Move parsePawnMove(const Position& position, std::string_view text) {
@@ -305,21 +316,26 @@ Move parsePawnMove(const Position& position, std::string_view text) {
     Square to = NO_SQUARE;
     if (text.size() >= 4 && text[1] == 'x') {
         to = readSquare(text, 2);
-        if (to != NO_SQUARE) from = stepBack(getSquare(text[0] - 'a', getRank(to)), mover);
+        // A pawn takes on a neighbouring file, from the rank behind its target.
+        const Square besideTarget = parseSquare(text[0], text[3]);
+        if (to != NO_SQUARE && besideTarget != NO_SQUARE && distance(besideTarget, to) == 1)
+            from = stepBack(besideTarget, mover);
     } else {
         to = readSquare(text, 0);
         if (to != NO_SQUARE) from = stepBack(to, mover);
         // A pawn that does not stand right behind its target may have come two squares.
         if (from != NO_SQUARE && position.piece[from] == NO_PIECE) from = stepBack(from, mover);
     }
-    if (from == NO_SQUARE || to == NO_SQUARE) return NO_MOVE;
-    return getPackedMove(from, to, readPromotion(text));
+    if (from == NO_SQUARE || to == NO_SQUARE || position.piece[from] != getPiece(PAWN, mover)) return NO_MOVE;
+    const auto promotion = readPromotion(text);
+    return promotion ? getPackedMove(from, to, *promotion) : NO_MOVE;
 }
 
 Move parseCastlingMove(const Position& position, std::string_view text) {
     const Square king = getFlippedSquare(E1, position.activeColor);
-    return getPackedMoveFromTo(
-        king, text == "O-O" ? getSquare(FILE_G, getRank(king)) : getSquare(FILE_C, getRank(king)));
+    if (text == "O-O") return getPackedMoveFromTo(king, getSquare(FILE_G, getRank(king)));
+    if (text == "O-O-O") return getPackedMoveFromTo(king, getSquare(FILE_C, getRank(king)));
+    return NO_MOVE;
 }
 
 }  // namespace ostrelin

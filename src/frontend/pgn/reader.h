@@ -60,8 +60,8 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
                                            const Position& position, MoveTree& firstNode,
                                            int& droppedVariations, int depth = 0);
 
-// The move that a word of standard algebraic notation names here. NO_MOVE when it names none; a move
-// that it names need not be legal.
+// The move that a word of standard algebraic notation names here: NO_MOVE when it names none, or names
+// several that are legal. The move returned need not be legal; the caller refuses it then.
 Move parseSanMove(std::string_view token, const Position& position);
 Move parsePieceMove(const Position& position, std::string_view text, Piece kind);
 Move parsePawnMove(const Position& position, std::string_view text);

@@ -113,6 +113,33 @@ TEST(Book, EntersTheMovesOfDecidedGames) {
     }
 }
 
+// Whatever the SetUp tag says, a game from another position is left out, and one whose FEN tag gives the
+// standard position is entered like any other.
+TEST(Book, EntersOnlyGamesFromTheStandardPosition) {
+    struct Case {
+        std::string tags, moves;
+        std::vector<std::string> start, second;
+    };
+    const std::vector<Case> cases = {
+        {"[SetUp \"0\"]\n[FEN \"" + afterE4 + "\"]\n", "1... e5", {}, {}},
+        {"[FEN \"" + afterE4E5 + "\"]\n", "2. Nf3", {}, {}},
+        {"[SetUp \"1\"]\n[FEN \"" + std::string(START_FEN) + "\"]\n", "1. d4", {"d2d4 1 1"}, {}},
+        {"[FEN \"" + std::string(START_FEN) + "\"]\n", "1. e4 c5", {"e2e4 1 1"}, {"c7c5 1 -1"}},
+        {"[SetUp \"0\"]\n", "1. e4 c5", {"e2e4 1 1"}, {"c7c5 1 -1"}},
+        {"[SetUp \"1\"]\n", "1. e4 c5", {}, {}},
+    };
+    for (const auto& [tags, moves, start, second] : cases) {
+        // A game of its own keeps the book from being empty.
+        const BuiltBook built(gameText("1-0", "1. c4") + gameText("1-0", moves, tags));
+        ASSERT_TRUE(built.built) << tags;
+        std::vector<std::string> expected = {"c2c4 1 1"};
+        expected.insert(expected.end(), start.begin(), start.end());
+        EXPECT_EQ(readMoves(built, START_FEN), expected) << tags;
+        EXPECT_EQ(readMoves(built, afterE4), second) << tags;
+        EXPECT_EQ(readMoves(built, afterE4E5), std::vector<std::string>{}) << tags;
+    }
+}
+
 TEST(Book, EntersOnlyTheFirstPliesOfTheMainLine) {
     std::string moves = "1. e4 (1. d4 d5) e5";
     for (int i = 0; i < 20; ++i) moves += " Nf3 Nf6 Ng1 Ng8";

@@ -55,6 +55,38 @@ TEST(Game, RefusesIllegalMovesAndBadStarts) {
     EXPECT_FALSE(setupVariationFromGame(variation, game));
 }
 
+// A FEN tag gives the start with or without a SetUp tag; SetUp alone names a position not given.
+TEST(Game, StartsFromItsFenTag) {
+    const std::string endgame = "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1";
+    const std::string startLater = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 9";
+    const std::string noLongCastling = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kkq - 0 1";
+    struct Case {
+        std::string setUp, fen, start;  // "-" for none
+        bool standard;
+    };
+    const std::vector<Case> cases = {
+        {"", "", std::string(START_FEN), true},
+        {"1", endgame, endgame, false},
+        {"", endgame, endgame, false},
+        {"0", endgame, endgame, false},
+        {"0", "", std::string(START_FEN), true},
+        {"1", "", "-", false},
+        {"1", "8/8/8/8/8/8/8/4K3 w - - 0 1", "-", false},
+        {"1", startLater, startLater, true},
+        {"", noLongCastling, noLongCastling, false},
+    };
+    for (const auto& [setUp, fen, start, standard] : cases) {
+        PgnGame game;
+        game.tags.setUp = setUp;
+        game.tags.fen = fen;
+        const auto position = getStartPosition(game);
+        EXPECT_EQ(position, start == "-" ? std::nullopt : std::optional(positionFrom(start)))
+            << setUp << ' ' << fen;
+        EXPECT_EQ(getCurrentPosition(game), position) << setUp << ' ' << fen;
+        EXPECT_EQ(startsFromStandardPosition(game), standard) << setUp << ' ' << fen;
+    }
+}
+
 TEST(Game, ClearingFreesEveryLine) {
     PgnGame game;
     game.tags.white = "Somebody";

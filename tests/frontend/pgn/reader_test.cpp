@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "board/fen.h"
+#include "board/legality.h"
 #include "board/notation.h"
 #include "frontend/pgn/reader.h"
 #include "helpers.h"
@@ -90,7 +91,7 @@ TEST(PgnReader, ReadsMovesInAlgebraicNotation) {
         {rooks, "O-O-O#", "e1c1"},
         {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "O-O-O", "e8c8"},
         {promotion, "e8=N", "e7e8n"},
-        {promotion, "e8=K", "e7e8q"},
+        {promotion, "e8=K", "-"},
         {promotion, "e8Q", "e7e8"},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "e5d6"},
         {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "Kd8", "e8d8"},
@@ -105,6 +106,60 @@ TEST(PgnReader, ReadsMovesInAlgebraicNotation) {
     for (const auto& [fen, token, move] : cases) {
         const Move read = parseSanMove(token, positionFrom(fen));
         EXPECT_EQ(read, move == "-" ? NO_MOVE : moveFrom(move)) << fen << ' ' << token;
+    }
+}
+
+// A word names exactly one legal move, or it is refused as an illegal move is: "-" here.
+TEST(PgnReader, TakesOnlyAWordThatNamesOneLegalMove) {
+    const std::string rookBehindPawn = "k7/8/8/8/8/4R3/4P3/4K3 w - - 0 1";
+    const std::string twoKnights = "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1";
+    const std::string pinnedKnight = "4k3/8/8/3b4/8/5N2/8/1N5K w - - 0 1";
+    const std::string castlings = "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1";
+    const std::string promotion = "3r2k1/4P3/8/8/8/8/8/4K3 w - - 0 1";
+    const std::vector<SanCase> cases = {
+        {std::string(START_FEN), "Qe2e4", "-"},
+        {std::string(START_FEN), "Ke2e4", "-"},
+        {std::string(START_FEN), "Pe2e4", "-"},
+        {rookBehindPawn, "e4", "-"},
+        {rookBehindPawn, "e3", "-"},
+        {"k7/8/8/8/8/8/4R3/4K3 w - - 0 1", "e4", "-"},
+        {"4k3/4p3/4q3/8/8/8/8/K7 b - - 0 1", "e5", "-"},
+        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", "e5", "e7e5"},
+        {"4k3/8/8/3p4/4B3/8/8/4K3 w - - 0 1", "exd5", "-"},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "exd5", "e4d5"},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "exe5", "-"},
+        {promotion, "e8=Q", "e7e8q"},
+        {promotion, "exd8=R+", "e7d8r"},
+        {promotion, "e8=B", "e7e8b"},
+        {promotion, "e8=K", "-"},
+        {promotion, "e8=P", "-"},
+        {promotion, "e8=q", "-"},
+        {promotion, "e8", "-"},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e4=Q", "-"},
+        {castlings, "O-O", "e1g1"},
+        {castlings, "O-O-O", "e1c1"},
+        {castlings, "Oops", "-"},
+        {castlings, "O-O-O-O", "-"},
+        {castlings, "OO", "-"},
+        {castlings, "O-", "-"},
+        {twoKnights, "Nd2", "-"},
+        {twoKnights, "Nbd2", "b1d2"},
+        {twoKnights, "Nfd2", "f3d2"},
+        {twoKnights, "N1d2", "b1d2"},
+        {twoKnights, "Nf3d2", "f3d2"},
+        {twoKnights, "Nxd2", "-"},
+        {twoKnights, "Nc3", "b1c3"},
+        {twoKnights, "Nbc3", "b1c3"},
+        {twoKnights, "Ng1f3", "-"},
+        {pinnedKnight, "Nd2", "b1d2"},
+        {std::string(START_FEN), "Ng1f3", "g1f3"},
+    };
+    for (const auto& [fen, token, move] : cases) {
+        const Position position = positionFrom(fen);
+        const Move read = parseSanMove(token, position);
+        EXPECT_EQ(moveIsLegal(position, read) ? moveToText(read) : "-",
+                  move == "-" ? "-" : moveToText(moveFrom(move)))
+            << fen << ' ' << token;
     }
 }
 
