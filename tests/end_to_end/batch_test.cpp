@@ -229,7 +229,7 @@ TEST_P(BatchTest, AFailedBookBuildLeavesTheOldBook) {
     EXPECT_TRUE(contains(illegalOutput, "Program halted.")) << illegalOutput;
     std::string shown;
     for (const std::string& line : lines) shown += line + '\n';
-    EXPECT_TRUE(contains(shown, "### Illegal move: Ke3 1-0")) << shown;
+    EXPECT_TRUE(contains(shown, "\n### Illegal move: 2. Ke3\nrnbqkbnr\n")) << shown;
     EXPECT_TRUE(contains(shown, "rnbqkbnr\npppp*ppp\n")) << shown;
     EXPECT_TRUE(bookIsOld());
     EXPECT_FALSE(std::filesystem::exists(directory.path / "book.bki.new"));

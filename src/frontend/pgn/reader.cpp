@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t CHUNK_SIZE = 8192;
 constexpr std::size_t MAX_SAN_LENGTH = 15;
 
+// An illegal move is shown by its word; a longer word is cut, so that a text without blanks stays short.
+constexpr std::size_t MAX_WORD_SHOWN = 32;
+
 // Some editors open a file with the mark of its encoding; it belongs to no game.
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
@@ -177,7 +180,6 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
 
 void haltOnInputError(const PgnInputError& error) {
     logDebug("%s", error.message.c_str());
-    if (error.move) printMoveWithValue(*error.move);
     printPositionAndHalt(error.position);
     exitProgram(255);
 }
@@ -236,17 +238,21 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
             const std::string glyph = copyUntil(text.substr(index - 1), " )\r\n");
             if (current) current->nag += (current->nag.empty() ? "" : " ") + glyph;
         } else if (charInSet("KQRBNOabcdefgh", character)) {
-            const std::string_view token = text.substr(index - 1);
-            const Move move = parseSanMove(token, board);
-            if (!moveIsLegal(board, move))
-                return PgnInputError{
-                    formatText("### Illegal move: %.*s\n", static_cast<int>(token.size()), token.data()),
-                    board, move};
+            const std::size_t wordEnd = std::min(text.find_first_of(" \t\n\v\f\r)", index), text.size());
+            const std::string_view word = text.substr(index - 1, wordEnd - index + 1);
+            const Move move = parseSanMove(word, board);
+            if (!moveIsLegal(board, move)) {
+                const std::string_view shown = word.substr(0, MAX_WORD_SHOWN);
+                return PgnInputError{formatText("### Illegal move: %d%s %.*s\n", board.moveNumber,
+                                                board.activeColor == WHITE ? "." : "...",
+                                                static_cast<int>(shown.size()), shown.data()),
+                                     board};
+            }
             MoveTree& link = current ? current->nextNode : firstNode;
             link = newMoveNode(board, move, current);
             current = link.get();
             playMove(board, move);
-            while (index < text.size() && !isWhiteSpace(text[index]) && text[index] != ')') ++index;
+            index = wordEnd;
         }
         // Anything else, results and move marks among them, means nothing here.
     }

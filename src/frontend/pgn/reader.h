@@ -34,9 +34,8 @@ std::optional<std::string> readGameText(PgnFile& pgnFile, int index);
 
 // What stops the reading of a game's moves.
 struct PgnInputError {
-    std::string message;       // a "###" line
-    Position position;         // where it happened
-    std::optional<Move> move;  // the move refused, if it was one
+    std::string message;  // a "###" line
+    Position position;    // where it happened
 };
 
 // Fills the tags, the move text and the move tree; the move text follows the first empty line. A game

@@ -184,22 +184,21 @@ TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
 }
 
 TEST(PgnReader, StopsAtBadInput) {
-    struct Case {
-        std::string moveText, message;
-        bool withMove;
+    const std::string longWord(40, 'e');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1. e4 e5 2. Ke3 Nf6 3. Nf3 1-0", "### Illegal move: 2. Ke3\n"},
+        {"1. e4 Nf5 2. d4", "### Illegal move: 1... Nf5\n"},
+        {"1. e4 e5 2. Ni9", "### Illegal move: 2. Ni9\n"},
+        {"1. e8", "### Illegal move: 1. e8\n"},
+        {"1. e4 (1. e5) e5", "### Illegal move: 1. e5\n"},
+        {"1. e4 e5 2. Q", "### Illegal move: 2. Q\n"},
+        {"1. " + longWord, "### Illegal move: 1. " + longWord.substr(0, 32) + "\n"},
     };
-    const std::vector<Case> cases = {
-        {"1. e4 e5 2. Ke3", "### Illegal move: Ke3", true},
-        {"1. e4 e5 2. Ni9", "### Illegal move: Ni9", true},
-        {"1. e8", "### Illegal move: e8", true},
-        {"1. e4 (1. e5)", "### Illegal move: e5)", true},
-    };
-    for (const auto& [moveText, message, withMove] : cases) {
+    for (const auto& [moveText, message] : cases) {
         PgnGame game;
         const auto error = parseGame("[White \"A\"]\n\n" + moveText, game);
-        ASSERT_NE(error, std::nullopt) << moveText.substr(0, 40);
-        EXPECT_TRUE(error->message.starts_with(message)) << error->message;
-        EXPECT_EQ(error->move.has_value(), withMove) << moveText;
+        ASSERT_NE(error, std::nullopt) << moveText;
+        EXPECT_EQ(error->message, message) << moveText;
     }
 }
 
