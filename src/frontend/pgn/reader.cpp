@@ -1,6 +1,7 @@
 #include "frontend/pgn/reader.h"
 
 #include <array>
+#include <utility>
 
 #include "board/attackers.h"
 #include "board/fen.h"
@@ -93,12 +94,24 @@ std::size_t findEmptyLine(std::string_view text) {
     return std::string_view::npos;
 }
 
+bool isLineEnd(char character) {
+    return character == '\n' || character == '\r';
+}
+
+// Whether only spaces stand between the character and the line end before it, or the start.
+bool beginsLine(std::string_view text, std::size_t index) {
+    const std::size_t before = index == 0 ? std::string_view::npos : text.find_last_not_of(' ', index - 1);
+    return before == std::string_view::npos || isLineEnd(text[before]);
+}
+
 // Moves past a variation that is not read, up to the ')' that closes it or the end of the text;
 // brackets in comments do not count.
 void skipVariation(std::string_view text, std::size_t& index) {
     for (int open = 1; index < text.size() && open > 0;) {
         const char character = text[index++];
         if (character == '{') index = std::min(text.find('}', index), text.size());
+        if (character == ';' || (character == '%' && beginsLine(text, index - 1)))
+            index = std::min(text.find_first_of("\r\n", index), text.size());
         if (character == '(') ++open;
         if (character == ')') --open;
     }
@@ -170,11 +183,13 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
     const auto start = getCurrentPosition(game);
     if (!start) return std::nullopt;
     std::size_t index = 0;
-    int droppedVariations = 0;
-    auto error = parseMoveText(game.moveText, index, *start, game.firstMove, droppedVariations);
-    if (droppedVariations > 0)
-        logDebug("### %d variation(s) nested more than %d deep left out.\n", droppedVariations,
+    MoveTextSkips skips;
+    auto error = parseMoveText(game.moveText, index, *start, game.firstMove, skips);
+    if (skips.deepVariations > 0)
+        logDebug("### %d variation(s) nested more than %d deep left out.\n", skips.deepVariations,
                  MAX_VARIATION_DEPTH);
+    if (skips.unmatchedBrackets > 0)
+        logDebug("### %d ')' without its '(' skipped.\n", skips.unmatchedBrackets);
     return error;
 }
 
@@ -208,7 +223,7 @@ std::string getTagValue(std::string_view text, std::string_view name) {
 
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
                                            const Position& position, MoveTree& firstNode,
-                                           int& droppedVariations, int depth) {
+                                           MoveTextSkips& skips, int depth) {
     Position board = position;
     MoveNode* current = nullptr;
     while (index < text.size()) {
@@ -219,26 +234,31 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
             const std::size_t end = std::min(text.find('}', index), text.size());
             if (current) current->comment = std::string(text.substr(index, end - index));
             index = end;
+        } else if (character == ';' || (character == '%' && beginsLine(text, index - 1))) {
+            // A comment to the end of its line, or a line kept for other programs: neither is kept.
+            index = std::min(text.find_first_of("\r\n", index), text.size());
         } else if (character == '(') {
             // Without a move to vary, the bracket is read as if it were not there.
             if (!current) continue;
             if (depth >= MAX_VARIATION_DEPTH) {
                 skipVariation(text, index);
-                ++droppedVariations;
+                ++skips.deepVariations;
                 continue;
             }
             MoveTree variation;
-            if (auto error =
-                    parseMoveText(text, index, current->position, variation, droppedVariations, depth + 1))
+            if (auto error = parseMoveText(text, index, current->position, variation, skips, depth + 1))
                 return error;
             if (variation) appendAlternative(*current, std::move(variation));
         } else if (character == ')') {
-            return std::nullopt;
+            if (depth > 0) return std::nullopt;
+            // The main line reads on: a stray bracket is no reason to lose the rest of the game.
+            ++skips.unmatchedBrackets;
         } else if (character == '$') {
             const std::string glyph = copyUntil(text.substr(index - 1), " )\r\n");
             if (current) current->nag += (current->nag.empty() ? "" : " ") + glyph;
         } else if (charInSet("KQRBNOabcdefgh", character)) {
-            const std::size_t wordEnd = std::min(text.find_first_of(" \t\n\v\f\r)", index), text.size());
+            // A word ends where a comment or a variation begins, even without a blank before it.
+            const std::size_t wordEnd = std::min(text.find_first_of(" \t\n\v\f\r);{(", index), text.size());
             const std::string_view word = text.substr(index - 1, wordEnd - index + 1);
             const Move move = parseSanMove(word, board);
             if (!moveIsLegal(board, move)) {

@@ -38,6 +38,12 @@ struct PgnInputError {
     Position position;    // where it happened
 };
 
+// What the reading of a move text passed over, for the "###" lines of its game.
+struct MoveTextSkips {
+    int deepVariations = 0;     // nested deeper than MAX_VARIATION_DEPTH
+    int unmatchedBrackets = 0;  // a ')' of the main line that closes nothing
+};
+
 // Fills the tags, the move text and the move tree; the move text follows the first empty line. A game
 // whose start position is refused gets its tags and move text but no moves.
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game);
@@ -54,10 +60,12 @@ std::string getTagValue(std::string_view text, std::string_view name);
 
 // Reads a line of moves from `index` on, played from `position`, up to the ')' that closes it or the
 // end of the text; a '(' with a move before it reads a variation of that move. A variation nested
-// deeper than MAX_VARIATION_DEPTH is passed over whole and counted in `droppedVariations`.
+// deeper than MAX_VARIATION_DEPTH is passed over whole, and the main line reads on after a ')' that
+// closes nothing; `skips` counts both. Comments, from '{' to '}' or from ';' to the end of the line,
+// and lines that begin with '%' are no moves.
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
                                            const Position& position, MoveTree& firstNode,
-                                           int& droppedVariations, int depth = 0);
+                                           MoveTextSkips& skips, int depth = 0);
 
 // The move that a word of standard algebraic notation names here. NO_MOVE when it names none; a move
 // that it names need not be legal.

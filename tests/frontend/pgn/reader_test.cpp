@@ -135,7 +135,11 @@ TEST(PgnReader, BuildsTheTreeOfMoves) {
         {"1. e4 $1 $14 e5", " e2-e4 $1 $14 e7-e5"},
         {"{before} 1. e4 {after} {again} e5", " e2-e4 {again} e7-e5"},
         {"1. e4 () e5 ( ) 2. d4", " e2-e4 e7-e5 d2-d4"},
-        {"( 1. e4 e5 ) 2. d4", " e2-e4 e7-e5"},
+        {"( 1. e4 e5 ) 2. d4", " e2-e4 e7-e5 d2-d4"},
+        {"1. e4 e5) 2. Nf3 (2. d4)) Nc6", " e2-e4 e7-e5 g1-f3 (d2-d4) b8-c6"},
+        {"1. e4 ; 1... d5 {\n e5 ; (\r2. Nf3", " e2-e4 e7-e5 g1-f3"},
+        {"%start e4\n1. e4\n  % ( 2. d4\n e5 %x", " e2-e4 e7-e5"},
+        {"1. e4{best} e5(1... c5;\n) 2. Nf3", " e2-e4 {best} e7-e5 (c7-c5) g1-f3"},
         {"1. e4 e5 (1... d5 (1... c5)) 2. Nf3 1-0", " e2-e4 e7-e5 (d7-d5 (c7-c5)) g1-f3"},
         {"1. e4 {never closed", " e2-e4 {never closed}"},
         {"1. 0-0 e4 1/2-1/2 *", " e2-e4"},
@@ -169,9 +173,10 @@ TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
 
     PgnGame game;
     std::size_t index = 0;
-    int dropped = 0;
-    ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), game.firstMove, dropped), std::nullopt);
-    EXPECT_EQ(dropped, 1);
+    MoveTextSkips skips;
+    ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), game.firstMove, skips), std::nullopt);
+    EXPECT_EQ(skips.deepVariations, 1);
+    EXPECT_EQ(skips.unmatchedBrackets, 0);
     int alternatives = 0;
     for (const MoveNode* node = game.firstMove->alternativeNode.get(); node;
          node = node->alternativeNode.get()) {
