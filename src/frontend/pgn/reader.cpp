@@ -1,5 +1,6 @@
 #include "frontend/pgn/reader.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -21,81 +22,166 @@ constexpr std::size_t MAX_SAN_LENGTH = 15;
 // An illegal move is shown by its word; a longer word is cut, so that a text without blanks stays short.
 constexpr std::size_t MAX_WORD_SHOWN = 32;
 
-// Some editors open a file with the mark of its encoding; it belongs to no game.
+// Some editors open a file with the mark of its encoding, and `cat` of two such files leaves one in front
+// of the second file's first game. It is read as if it were not there, and so are NUL bytes.
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-// Where the scan of a file stands: after a game's last character, after its first line end, at the
-// start of a paragraph, or in a comment, nested once more for each step above IN_COMMENT.
-enum ScanState : int { IN_TEXT = 0, AT_PARAGRAPH = 2, IN_COMMENT = 3 };
+// Holds back the bytes of a byte-order mark until it is complete, so that a mark is found across the
+// chunks in which a file is read.
+class ByteFilter {
+public:
+    // The bytes to read in place of this one: none, or those held back and then it.
+    std::string_view take(char character) {
+        if (character == '\0') return {};
+        if (character == BYTE_ORDER_MARK[held]) {
+            if (++held == BYTE_ORDER_MARK.size()) held = 0;
+            return {};
+        }
+        // A mark cut short is text after all, and the byte may begin another.
+        std::size_t count = finish().size();
+        if (character == BYTE_ORDER_MARK[0])
+            held = 1;
+        else
+            bytes[count++] = character;
+        return {bytes.data(), count};
+    }
 
-// A line ends with a line feed, a carriage return, or both in that order. The scan of a file carries
-// across the chunks in which it is read, like the state.
-struct GameScan {
-    int state = AT_PARAGRAPH;
-    bool afterCarriageReturn = false;
+    // The bytes held back at the end of the text.
+    std::string_view finish() {
+        std::copy_n(BYTE_ORDER_MARK.begin(), held, bytes.begin());
+        return {bytes.data(), std::exchange(held, 0)};
+    }
+
+private:
+    std::array<char, BYTE_ORDER_MARK.size()> bytes{};
+    std::size_t held = 0;
 };
 
-// A game starts at a '[' that opens the file or a paragraph, outside comments.
-void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
-    int& state = scan.state;
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-        const bool secondHalfOfLineEnd = chunk[i] == '\n' && scan.afterCarriageReturn;
-        scan.afterCarriageReturn = chunk[i] == '\r';
-        switch (chunk[i]) {
-            case '\n':
-            case '\r':
-                if (state < AT_PARAGRAPH && !secondHalfOfLineEnd) ++state;
-                break;
-            case ' ': break;
-            case '{': state = state < IN_COMMENT ? IN_COMMENT : state + 1; break;
-            case '}': state = state > IN_COMMENT ? state - 1 : IN_TEXT; break;
-            case '[':
-                if (state == AT_PARAGRAPH) {
-                    pgnFile.gameStart.push_back(offset + i);
-                    ++pgnFile.numberOfGames;
-                    state = IN_TEXT;
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                if (state != IN_COMMENT) state = IN_TEXT;
-        }
+std::string removeUnreadBytes(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    ByteFilter filter;
+    for (char character : text) kept += filter.take(character);
+    return kept += filter.finish();
+}
+
+bool isLineEnd(char character) {
+    return character == '\n' || character == '\r';
+}
+
+// Where a text stands in its lines, by the one rule for line ends: in a run of line feeds and carriage
+// returns, each line feed ends a line, and a run without one ends a line with each carriage return. So
+// LF, CR LF, CR, CR CR LF and LF CR each end one line, and a file reads the same in any of them. A run is
+// counted when it is over, which holds across the chunks of a file as well. A line of spaces is empty.
+struct LinePlace {
+    int lineFeeds = 0;
+    int carriageReturns = 0;
+    int linesEnded = 0;       // since the last character that is neither a space nor a line end
+    bool atLineStart = true;  // nothing but spaces since the last line end, or the start of the text
+
+    // Adds a line end to the run; false for any other character.
+    bool addLineEnd(char character) {
+        if (!isLineEnd(character)) return false;
+        ++(character == '\n' ? lineFeeds : carriageReturns);
+        atLineStart = true;
+        return true;
     }
+
+    // Takes a character that is no line end: true when an empty line lies before it.
+    bool takeCharacter(char character) {
+        linesEnded += lineFeeds > 0 ? lineFeeds : carriageReturns;
+        lineFeeds = carriageReturns = 0;
+        const bool afterEmptyLine = linesEnded >= 2;
+        if (character != ' ') {
+            linesEnded = 0;
+            atLineStart = false;
+        }
+        return afterEmptyLine;
+    }
+};
+
+// Where the scan of a file stands; it carries across the chunks in which the file is read.
+struct GameScan {
+    ByteFilter bytes;
+    LinePlace lines;
+    int commentDepth = 0;        // braces opened
+    bool inLineComment = false;  // after a ';', or on a line that begins with '%'
+    bool onTagLine = false;
+    bool afterTagLine = false;  // nothing but the tag lines of the last game since it began
+};
+
+// Whether the character is the '[' that opens a game. A game opens at a tag line, a '[' that begins a
+// line outside comments, unless it follows the tag lines of the game that opened last with no empty line
+// and nothing but comments between.
+bool opensGame(GameScan& scan, char character) {
+    LinePlace& lines = scan.lines;
+    if (lines.addLineEnd(character)) {
+        scan.onTagLine = scan.inLineComment = false;
+        return false;
+    }
+    const bool beginsLine = lines.atLineStart;
+    if (lines.takeCharacter(character) && scan.commentDepth == 0) scan.afterTagLine = false;
+    if (character == ' ' || scan.inLineComment) return false;
+    if (scan.commentDepth > 0) {
+        // A '{' in a comment followed by anything but blanks is taken to have ended the comment.
+        if (character == '{')
+            ++scan.commentDepth;
+        else if (character == '}')
+            --scan.commentDepth;
+        else if (scan.commentDepth > 1)
+            scan.commentDepth = 0;
+        return false;
+    }
+    switch (character) {
+        case '{': scan.commentDepth = 1; return false;
+        case ';': scan.inLineComment = true; return false;
+        case '%':
+            if (!beginsLine) break;
+            scan.inLineComment = true;
+            return false;
+        case '[':
+            if (!beginsLine) break;
+            scan.onTagLine = true;
+            return !std::exchange(scan.afterTagLine, true);
+        default: break;
+    }
+    if (!scan.onTagLine) scan.afterTagLine = false;
+    return false;
+}
+
+void scanCharacter(PgnFile& pgnFile, GameScan& scan, char character, std::uint64_t offset) {
+    if (!opensGame(scan, character)) return;
+    pgnFile.gameStart.push_back(offset);
+    ++pgnFile.numberOfGames;
+}
+
+void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        for (char character : scan.bytes.take(chunk[i])) scanCharacter(pgnFile, scan, character, offset + i);
 }
 
 bool indexGames(PgnFile& pgnFile) {
     std::FILE* stream = pgnFile.file.get();
     std::rewind(stream);
+    GameScan scan;
     std::array<char, CHUNK_SIZE> chunk;
     std::uint64_t offset = 0;
-    GameScan scan;
     for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE; offset += length) {
         length = std::fread(chunk.data(), 1, chunk.size(), stream);
-        std::string_view text(chunk.data(), length);
-        const std::size_t skipped =
-            offset == 0 && text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
-        text.remove_prefix(skipped);
-        scanGameStarts(pgnFile, text, offset + skipped, scan);
+        scanGameStarts(pgnFile, std::string_view(chunk.data(), length), offset, scan);
     }
     if (std::ferror(stream)) return false;
-    pgnFile.gameStart.push_back(offset + 1);
+    for (char character : scan.bytes.finish()) scanCharacter(pgnFile, scan, character, offset);
+    pgnFile.gameStart.push_back(offset);
     return true;
 }
 
-// Where the first empty line of the text begins: the second of two line ends in a row.
+// Where the text after the first empty line begins.
 std::size_t findEmptyLine(std::string_view text) {
-    bool atLineStart = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') continue;
-        const bool lineEnd = text[i] == '\n' || text[i] == '\r';
-        if (lineEnd && atLineStart) return i;
-        atLineStart = lineEnd;
-    }
+    LinePlace lines;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!lines.addLineEnd(text[i]) && lines.takeCharacter(text[i])) return i;
     return std::string_view::npos;
-}
-
-bool isLineEnd(char character) {
-    return character == '\n' || character == '\r';
 }
 
 // Whether only spaces stand between the character and the line end before it, or the start.
@@ -161,13 +247,11 @@ void closePgnFile(PgnFile& pgnFile) {
 
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
     if (index < 1 || index > pgnFile.numberOfGames) return std::nullopt;
-    // The byte just before the next game's '[' belongs to neither.
     const std::uint64_t start = pgnFile.gameStart[index - 1];
-    const std::uint64_t length = pgnFile.gameStart[index] - 1 - start;
-    std::string text(length, '\0');
+    std::string text(pgnFile.gameStart[index] - start, '\0');
     if (std::fseek(pgnFile.file.get(), static_cast<long>(start), SEEK_SET) != 0) return std::nullopt;
     text.resize(std::fread(text.data(), 1, text.size(), pgnFile.file.get()));
-    return std::string(trimString(text));
+    return std::string(trimString(removeUnreadBytes(text)));
 }
 
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {

@@ -19,7 +19,7 @@ constexpr int MAX_VARIATION_DEPTH = 1000;
 
 // An open file and where its games begin.
 struct PgnFile {
-    // Entry i - 1 is the offset of the '[' that opens game i; a last entry holds the file size + 1.
+    // Entry i - 1 is the offset of the '[' that opens game i; a last entry holds the end of the file.
     std::vector<std::uint64_t> gameStart;
     int numberOfGames = 0;
     File file;
@@ -29,7 +29,8 @@ struct PgnFile {
 [[nodiscard]] bool openPgnFile(PgnFile& pgnFile, const std::string& path);
 void closePgnFile(PgnFile& pgnFile);
 
-// The raw text of game `index`, counted from 1; nothing when there is no such game.
+// The text of game `index`, counted from 1, without its NUL bytes and byte-order marks; nothing when
+// there is no such game.
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index);
 
 // What stops the reading of a game's moves.

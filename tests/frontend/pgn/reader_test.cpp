@@ -13,7 +13,22 @@ const std::string game1 =
 const std::string game2 = "[White \"C\"]\n\n1. d4 *";
 const std::string game3 = "[White \"D\"]\n\n1. c4 *";
 
+// The games of a file.
+std::vector<std::string> readGames(const std::filesystem::path& path) {
+    std::vector<std::string> games;
+    PgnFile pgnFile;
+    if (!openPgnFile(pgnFile, path)) return {"not opened"};
+    for (int i = 1; i <= pgnFile.numberOfGames; ++i)
+        games.push_back(readGameText(pgnFile, i).value_or("none"));
+    if (readGameText(pgnFile, pgnFile.numberOfGames + 1) || readGameText(pgnFile, 0))
+        games.emplace_back("more");
+    return games;
+}
+
 TEST(PgnReader, FindsEveryGameOfAFile) {
+    const std::string bom = "\xEF\xBB\xBF";
+    // A mark of the encoding that falls across the end of the first chunk that is read.
+    const std::string filled = game2 + " {" + std::string(8190 - game2.size() - 4, 'x') + "}\n";
     struct Case {
         std::string name, text;
         std::vector<std::string> games;
@@ -27,24 +42,39 @@ TEST(PgnReader, FindsEveryGameOfAFile) {
         {"carriage returns alone",
          "[White \"A\"]\r\r1. e4 *\r\r" + game2 + "\r \r\r" + game3,
          {"[White \"A\"]\r\r1. e4 *", game2, game3}},
+        {"two carriage returns and a line feed",
+         "[White \"A\"]\r\r\n[Black \"B\"]\r\r\n\r\r\n1. e4 *\r\r\n\r\r\n" + game2,
+         {"[White \"A\"]\r\r\n[Black \"B\"]\r\r\n\r\r\n1. e4 *", game2}},
+        {"a line feed and a carriage return",
+         "[White \"A\"]\n\r[Black \"B\"]\n\r\n\r1. e4 *\n\r\n\r" + game2,
+         {"[White \"A\"]\n\r[Black \"B\"]\n\r\n\r1. e4 *", game2}},
         {"line ends of every kind",
          game2 + "\r\n\r" + game3 + "\n\r" + game1 + "\r\n" + game2,
-         {game2, game3, game1 + "\r\n" + game2}},
-        {"no blank line", game2 + "\n" + game3 + "\n\n", {game2 + "\n" + game3}},
-        {"byte-order mark", "\xEF\xBB\xBF" + game1 + "\n\n" + game2, {game1, game2}},
-        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+         {game2, game3, game1, game2}},
+        {"no blank line", game2 + "\n" + game3 + "\n\n", {game2, game3}},
+        {"tags without moves",
+         "[White \"A\"]\n[Black \"B\"]\n\n" + game2,
+         {"[White \"A\"]\n[Black \"B\"]", game2}},
+        {"escape lines",
+         "% from a database [x]\n" + game2 + "\n%{ [y]\n" + game3,
+         {game2 + "\n%{ [y]", game3}},
+        {"comments to the end of a line",
+         game2 + " ; a { or a\n" + game3 + " ;\n[White \"E\"] {\n\n[Event \"x\"]}",
+         {game2 + " ; a { or a", game3 + " ;", "[White \"E\"] {\n\n[Event \"x\"]}"}},
+        {"text before the first game", "Games of 1999\n" + game2, {game2}},
+        {"byte-order mark", bom + game1 + "\n\n" + game2, {game1, game2}},
+        {"byte-order marks of files put together", bom + game2 + "\n" + bom + game3 + bom, {game2, game3}},
+        {"byte-order mark across chunks", filled + bom + game3, {filled.substr(0, filled.size() - 1), game3}},
+        {"byte-order mark alone", bom, {}},
+        {"zero bytes",
+         std::string(20000, '\0') + game2 + '\n' + std::string(20000, '\0') + "\n" + game3,
+         {game2, game3}},
         {"empty", "", {}},
     };
     for (const auto& [name, text, games] : cases) {
         TemporaryDirectory directory;
         writeFile(directory.path / "games.pgn", text);
-        PgnFile pgnFile;
-        ASSERT_TRUE(openPgnFile(pgnFile, directory.path / "games.pgn")) << name;
-        EXPECT_EQ(pgnFile.numberOfGames, static_cast<int>(games.size())) << name;
-        for (int i = 1; i <= pgnFile.numberOfGames && i <= static_cast<int>(games.size()); ++i)
-            EXPECT_EQ(readGameText(pgnFile, i), games[i - 1]) << name << ", game " << i;
-        EXPECT_EQ(readGameText(pgnFile, pgnFile.numberOfGames + 1), std::nullopt) << name;
-        EXPECT_EQ(readGameText(pgnFile, 0), std::nullopt) << name;
+        EXPECT_EQ(readGames(directory.path / "games.pgn"), games) << name;
     }
 }
 
@@ -213,8 +243,12 @@ TEST(PgnReader, FindsTheMovesAfterTheFirstEmptyLine) {
         {"[White \"A\"]\n[Black \"B\"]\n\n1. e4\n\n{x}", "1. e4\n\n{x}"},
         {"[White \"A\"]\r\n[Black \"B\"]\r\n\r\n1. e4\r\n", "1. e4"},
         {"[White \"A\"]\r[Black \"B\"]\r\r1. e4 {\r\r}", "1. e4 {\r\r}"},
-        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", "1. e4"},
+        {"[White \"A\"]\r\r\n[Black \"B\"]\r\r\n\r\r\n1. e4\r\r\n", "1. e4"},
+        {"[White \"A\"]\n\r[Black \"B\"]\n\r\n\r1. e4", "1. e4"},
         {"[White \"A\"]\r\n[Black \"B\"]\n\r\n1. e4", "1. e4"},
+        {"[White \"A\"]\n[Black \"B\"]\n \n1. e4", "1. e4"},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", ""},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\r\n1. e4", ""},
         {"[White \"A\"]\r\n[Black \"B\"]\n1. e4", ""},
     };
     for (const auto& [text, moveText] : cases) {
