@@ -142,7 +142,8 @@ std::string withLineEnds(const std::string& text, std::string_view lineEnd) {
 
 const std::vector<std::string_view> lineEndsOfEveryKind = {"\n", "\r\n", "\r", "\r\r\n", "\n\r"};
 
-// Whatever ends its lines, a suite gives the same problems and the same result.
+// Whatever ends its lines, and also when it comes through a pipe, a suite gives the same problems and
+// the same result.
 TEST_P(BatchTest, TestSuiteReadsLinesEndedAnyWay) {
     const std::string mates =
         "[White \"Back rank [#1]\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n"
@@ -161,6 +162,9 @@ TEST_P(BatchTest, TestSuiteReadsLinesEndedAnyWay) {
         writeFile(directory.path / "mates.pgn", withLineEnds(mates, lineEnd));
         check("line end of " + std::to_string(lineEnd.size()), "mates.pgn", start({"-t", "mates.pgn"}));
     }
+    Process engine = start({"-t", "/dev/stdin"});
+    engine.send(mates);
+    check("pipe", "/dev/stdin", std::move(engine));
 }
 
 TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
@@ -192,7 +196,8 @@ TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
     }
 }
 
-// The book from the games as other programs write them is the book from the plain file.
+// The book from the games as other programs write them, or as they come through a pipe, is the book from
+// the plain file.
 TEST_P(BatchTest, BuildsTheSameBookFromTheGamesHoweverWritten) {
     const std::string games = readFile(getDataPath("games.pgn"));
     const auto changed = [&](std::string_view from, std::string_view to) {
@@ -230,6 +235,9 @@ TEST_P(BatchTest, BuildsTheSameBookFromTheGamesHoweverWritten) {
         writeFile(directory.path / "source.pgn", source);
         check(name, "source.pgn", note, start({"-t", "/dev/null", "-b", "source.pgn"}));
     }
+    Process engine = start({"-t", "/dev/null", "-b", "/dev/stdin"});
+    engine.send(games);
+    check("pipe", "/dev/stdin", "", std::move(engine));
 }
 
 TEST_P(BatchTest, BookOnlyInBatchMode) {

@@ -108,6 +108,7 @@ struct GameScan {
     bool inLineComment = false;  // after a ';', or on a line that begins with '%'
     bool onTagLine = false;
     bool afterTagLine = false;  // nothing but the tag lines of the last game since it began
+    bool keepsTexts = false;    // the source can't be read twice
 };
 
 // Whether the character is the '[' that opens a game. A game opens at a tag line, a '[' that begins a
@@ -149,10 +150,24 @@ bool opensGame(GameScan& scan, char character) {
     return false;
 }
 
+// A kept text ends with its last character that is not white space, as a text read from a file does.
+void finishLastText(PgnFile& pgnFile) {
+    if (pgnFile.gameText.empty()) return;
+    std::string& text = pgnFile.gameText.back();
+    text.erase(text.find_last_not_of(WHITE_SPACE) + 1);
+}
+
 void scanCharacter(PgnFile& pgnFile, GameScan& scan, char character, std::uint64_t offset) {
-    if (!opensGame(scan, character)) return;
-    pgnFile.gameStart.push_back(offset);
-    ++pgnFile.numberOfGames;
+    if (opensGame(scan, character)) {
+        pgnFile.gameStart.push_back(offset);
+        ++pgnFile.numberOfGames;
+        if (scan.keepsTexts) {
+            finishLastText(pgnFile);
+            pgnFile.gameText.emplace_back();
+        }
+    }
+    // Bytes before the first game belong to none.
+    if (scan.keepsTexts && !pgnFile.gameText.empty()) pgnFile.gameText.back() += character;
 }
 
 void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
@@ -162,8 +177,10 @@ void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offs
 
 bool indexGames(PgnFile& pgnFile) {
     std::FILE* stream = pgnFile.file.get();
-    std::rewind(stream);
     GameScan scan;
+    // A pipe can't go back to a game, so the games are kept as they go by.
+    scan.keepsTexts = std::fseek(stream, 0, SEEK_SET) != 0;
+    std::clearerr(stream);
     std::array<char, CHUNK_SIZE> chunk;
     std::uint64_t offset = 0;
     for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE; offset += length) {
@@ -172,6 +189,7 @@ bool indexGames(PgnFile& pgnFile) {
     }
     if (std::ferror(stream)) return false;
     for (char character : scan.bytes.finish()) scanCharacter(pgnFile, scan, character, offset);
+    finishLastText(pgnFile);
     pgnFile.gameStart.push_back(offset);
     return true;
 }
@@ -247,6 +265,7 @@ void closePgnFile(PgnFile& pgnFile) {
 
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
     if (index < 1 || index > pgnFile.numberOfGames) return std::nullopt;
+    if (!pgnFile.gameText.empty()) return pgnFile.gameText[index - 1];
     const std::uint64_t start = pgnFile.gameStart[index - 1];
     std::string text(pgnFile.gameStart[index] - start, '\0');
     if (std::fseek(pgnFile.file.get(), static_cast<long>(start), SEEK_SET) != 0) return std::nullopt;

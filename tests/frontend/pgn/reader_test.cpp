@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
 
 #include "board/fen.h"
 #include "board/notation.h"
@@ -13,7 +16,7 @@ const std::string game1 =
 const std::string game2 = "[White \"C\"]\n\n1. d4 *";
 const std::string game3 = "[White \"D\"]\n\n1. c4 *";
 
-// The games of a file.
+// The games of a file, and the same from a pipe, which the reader can't go back in.
 std::vector<std::string> readGames(const std::filesystem::path& path) {
     std::vector<std::string> games;
     PgnFile pgnFile;
@@ -22,6 +25,17 @@ std::vector<std::string> readGames(const std::filesystem::path& path) {
         games.push_back(readGameText(pgnFile, i).value_or("none"));
     if (readGameText(pgnFile, pgnFile.numberOfGames + 1) || readGameText(pgnFile, 0))
         games.emplace_back("more");
+    return games;
+}
+
+std::vector<std::string> readGamesFromPipe(const std::filesystem::path& fifo, const std::string& text) {
+    if (mkfifo(fifo.c_str(), 0600) != 0) return {"no pipe"};
+    std::thread writer([&] {
+        const File stream = openFile(fifo, "wb");
+        if (stream) std::fwrite(text.data(), 1, text.size(), stream.get());
+    });
+    auto games = readGames(fifo);
+    writer.join();
     return games;
 }
 
@@ -75,6 +89,7 @@ TEST(PgnReader, FindsEveryGameOfAFile) {
         TemporaryDirectory directory;
         writeFile(directory.path / "games.pgn", text);
         EXPECT_EQ(readGames(directory.path / "games.pgn"), games) << name;
+        EXPECT_EQ(readGamesFromPipe(directory.path / "pipe", text), games) << name << ", from a pipe";
     }
 }
 
