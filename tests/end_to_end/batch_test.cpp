@@ -149,19 +149,46 @@ TEST_P(BatchTest, ProblemsKeepWhatFits) {
     EXPECT_TRUE(contains(output, "Main thread terminated.")) << output;
 }
 
-TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
-    const auto [status, output] = start({"-t", "missing.pgn"}).finish();
-    EXPECT_EQ(status, 255) << output;
-    EXPECT_EQ(output, "### Could not open PGN file 'missing.pgn'.\n");
-    EXPECT_TRUE(contains(readLog(), "### Could not open PGN file 'missing.pgn'.")) << readLog();
-}
-
 // The text with each line feed replaced.
 std::string withLineEnds(const std::string& text, std::string_view lineEnd) {
     std::string changed;
     for (char character : text)
         changed += character == '\n' ? std::string(lineEnd) : std::string(1, character);
     return changed;
+}
+
+const std::vector<std::string_view> lineEndsOfEveryKind = {"\n", "\r\n", "\r", "\r\r\n", "\n\r"};
+
+// Whatever ends its lines, and also when it comes through a pipe, a suite gives the same problems and
+// the same result.
+TEST_P(BatchTest, TestSuiteReadsLinesEndedAnyWay) {
+    const std::string mates =
+        "[White \"Back rank [#1]\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n"
+        "1. Re8# {the rook behind\n\nguards e8} (1. Rd8#) *\n\n"
+        "[White \"Smothered [#1]\"]\n[SetUp \"1\"]\n[FEN \"6rk/6pp/8/6N1/8/8/8/K7 w - - 0 1\"]\n\n1. Nf7# "
+        "*\n";
+    const auto check = [&](const std::string& what, const std::string& file, Process&& engine) {
+        const auto [status, output] = engine.finish();
+        EXPECT_EQ(status, 0) << what << ": " << output;
+        EXPECT_TRUE(contains(output, "Processing file '" + file + "' [2 game(s)]")) << what << ": " << output;
+        EXPECT_TRUE(contains(output, "1 (2): Back rank [#1]-\n******k*\n")) << what << ": " << output;
+        EXPECT_TRUE(contains(output, "2 (2): Smothered [#1]-\n******rk\n")) << what << ": " << output;
+        EXPECT_TRUE(contains(output, "Testsuite '" + file + "': 2/2 solved")) << what << ": " << output;
+    };
+    for (const std::string_view lineEnd : lineEndsOfEveryKind) {
+        writeFile(directory.path / "mates.pgn", withLineEnds(mates, lineEnd));
+        check("line end of " + std::to_string(lineEnd.size()), "mates.pgn", start({"-t", "mates.pgn"}));
+    }
+    Process engine = start({"-t", "/dev/stdin"});
+    engine.send(mates);
+    check("pipe", "/dev/stdin", std::move(engine));
+}
+
+TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
+    const auto [status, output] = start({"-t", "missing.pgn"}).finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_EQ(output, "### Could not open PGN file 'missing.pgn'.\n");
+    EXPECT_TRUE(contains(readLog(), "### Could not open PGN file 'missing.pgn'.")) << readLog();
 }
 
 TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
@@ -173,7 +200,7 @@ TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
     ASSERT_TRUE(closeBook(book));
 
     // The library reads the file without the mark of its encoding, and with line feeds alone.
-    for (const std::string_view lineEnd : {"\n", "\r\n", "\r"}) {
+    for (const std::string_view lineEnd : lineEndsOfEveryKind) {
         writeFile(directory.path / "games.pgn",
                   "\xEF\xBB\xBF" + withLineEnds(readFile(getDataPath("games.pgn")), lineEnd));
         const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
@@ -184,6 +211,50 @@ TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
         EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), readFile(here.path / BOOK_MOVE_NAME))
             << lineEnd.size();
     }
+}
+
+// The book from the games as other programs write them, or as they come through a pipe, is the book from
+// the plain file.
+TEST_P(BatchTest, BuildsTheSameBookFromTheGamesHoweverWritten) {
+    const std::string games = readFile(getDataPath("games.pgn"));
+    const auto changed = [&](std::string_view from, std::string_view to) {
+        std::string text = games;
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::tuple<std::string, std::string, std::string>> sources = {
+        {"no blank line before a game", changed("\n\n[Event", "\n[Event"), ""},
+        {"files put together", bom + changed("\n\n[Event", "\n" + bom + "[Event"), ""},
+        {"escape lines", "% exported\n" + changed("\n[Event", "\n%[Event \"x\"]\n\n[Event"), ""},
+        {"comments to the end of a line", changed(" 8.\n", " ; 8. e4 {\n"), ""},
+        {"a bracket that closes nothing", changed(" 9. ", " ) 9. "),
+         "### 1 ')' without its '(' skipped.\nProcessing book game #1."},
+    };
+    writeFile(directory.path / "games.pgn", games);
+    ASSERT_EQ(start({"-t", "/dev/null", "-b", "games.pgn"}).finish().status, 0);
+    const std::string index = readFile(directory.path / BOOK_INDEX_NAME);
+    const std::string moves = readFile(directory.path / BOOK_MOVE_NAME);
+
+    const auto check = [&](const std::string& name, const std::string& file, const std::string& note,
+                           Process&& engine) {
+        const auto [status, output] = engine.finish();
+        EXPECT_EQ(status, 0) << name << ": " << output;
+        EXPECT_TRUE(contains(output, "Processing book file '" + file + "' [3 game(s)]"))
+            << name << ": " << output;
+        EXPECT_TRUE(contains(output, note)) << name << ": " << output;
+        EXPECT_TRUE(readFile(directory.path / BOOK_INDEX_NAME) == index) << name;
+        EXPECT_TRUE(readFile(directory.path / BOOK_MOVE_NAME) == moves) << name;
+    };
+    for (const auto& [name, source, note] : sources) {
+        ASSERT_NE(source, games) << name;
+        writeFile(directory.path / "source.pgn", source);
+        check(name, "source.pgn", note, start({"-t", "/dev/null", "-b", "source.pgn"}));
+    }
+    Process engine = start({"-t", "/dev/null", "-b", "/dev/stdin"});
+    engine.send(games);
+    check("pipe", "/dev/stdin", "", std::move(engine));
 }
 
 TEST_P(BatchTest, BookOnlyInBatchMode) {
@@ -246,7 +317,7 @@ TEST_P(BatchTest, AFailedBookBuildLeavesTheOldBook) {
     EXPECT_TRUE(contains(illegalOutput, "Program halted.")) << illegalOutput;
     std::string shown;
     for (const std::string& line : lines) shown += line + '\n';
-    EXPECT_TRUE(contains(shown, "### Illegal move: Ke3 1-0")) << shown;
+    EXPECT_TRUE(contains(shown, "\n### Illegal move: 2. Ke3\nrnbqkbnr\n")) << shown;
     EXPECT_TRUE(contains(shown, "rnbqkbnr\npppp*ppp\n")) << shown;
     EXPECT_TRUE(bookIsOld());
     EXPECT_FALSE(std::filesystem::exists(directory.path / "book.bki.new"));

@@ -1,6 +1,8 @@
 #include "frontend/pgn/reader.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "board/attackers.h"
 #include "board/fen.h"
@@ -18,77 +20,193 @@ namespace {
 constexpr std::size_t CHUNK_SIZE = 8192;
 constexpr std::size_t MAX_SAN_LENGTH = 15;
 
-// Some editors open a file with the mark of its encoding; it belongs to no game.
+// An illegal move is shown by its word; a longer word is cut, so that a text without blanks stays short.
+constexpr std::size_t MAX_WORD_SHOWN = 32;
+
+// Some editors open a file with the mark of its encoding, and `cat` of two such files leaves one in front
+// of the second file's first game. It is read as if it were not there, and so are NUL bytes.
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-// Where the scan of a file stands: after a game's last character, after its first line end, at the
-// start of a paragraph, or in a comment, nested once more for each step above IN_COMMENT.
-enum ScanState : int { IN_TEXT = 0, AT_PARAGRAPH = 2, IN_COMMENT = 3 };
+// Holds back the bytes of a byte-order mark until it is complete, so that a mark is found across the
+// chunks in which a file is read.
+class ByteFilter {
+public:
+    // The bytes to read in place of this one: none, or those held back and then it.
+    std::string_view take(char character) {
+        if (character == '\0') return {};
+        if (character == BYTE_ORDER_MARK[held]) {
+            if (++held == BYTE_ORDER_MARK.size()) held = 0;
+            return {};
+        }
+        // A mark cut short is text after all, and the byte may begin another.
+        std::size_t count = finish().size();
+        if (character == BYTE_ORDER_MARK[0])
+            held = 1;
+        else
+            bytes[count++] = character;
+        return {bytes.data(), count};
+    }
 
-// A line ends with a line feed, a carriage return, or both in that order. The scan of a file carries
-// across the chunks in which it is read, like the state.
-struct GameScan {
-    int state = AT_PARAGRAPH;
-    bool afterCarriageReturn = false;
+    // The bytes held back at the end of the text.
+    std::string_view finish() {
+        std::copy_n(BYTE_ORDER_MARK.begin(), held, bytes.begin());
+        return {bytes.data(), std::exchange(held, 0)};
+    }
+
+private:
+    std::array<char, BYTE_ORDER_MARK.size()> bytes{};
+    std::size_t held = 0;
 };
 
-// A game starts at a '[' that opens the file or a paragraph, outside comments.
-void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
-    int& state = scan.state;
-    for (std::size_t i = 0; i < chunk.size(); ++i) {
-        const bool secondHalfOfLineEnd = chunk[i] == '\n' && scan.afterCarriageReturn;
-        scan.afterCarriageReturn = chunk[i] == '\r';
-        switch (chunk[i]) {
-            case '\n':
-            case '\r':
-                if (state < AT_PARAGRAPH && !secondHalfOfLineEnd) ++state;
-                break;
-            case ' ': break;
-            case '{': state = state < IN_COMMENT ? IN_COMMENT : state + 1; break;
-            case '}': state = state > IN_COMMENT ? state - 1 : IN_TEXT; break;
-            case '[':
-                if (state == AT_PARAGRAPH) {
-                    pgnFile.gameStart.push_back(offset + i);
-                    ++pgnFile.numberOfGames;
-                    state = IN_TEXT;
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                if (state != IN_COMMENT) state = IN_TEXT;
+std::string removeUnreadBytes(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    ByteFilter filter;
+    for (char character : text) kept += filter.take(character);
+    return kept += filter.finish();
+}
+
+bool isLineEnd(char character) {
+    return character == '\n' || character == '\r';
+}
+
+// Where a text stands in its lines, by the one rule for line ends: in a run of line feeds and carriage
+// returns, each line feed ends a line, and a run without one ends a line with each carriage return. So
+// LF, CR LF, CR, CR CR LF and LF CR each end one line, and a file reads the same in any of them. A run is
+// counted when it is over, which holds across the chunks of a file as well. A line of spaces is empty.
+struct LinePlace {
+    int lineFeeds = 0;
+    int carriageReturns = 0;
+    int linesEnded = 0;       // since the last character that is neither a space nor a line end
+    bool atLineStart = true;  // nothing but spaces since the last line end, or the start of the text
+
+    // Adds a line end to the run; false for any other character.
+    bool addLineEnd(char character) {
+        if (!isLineEnd(character)) return false;
+        ++(character == '\n' ? lineFeeds : carriageReturns);
+        atLineStart = true;
+        return true;
+    }
+
+    // Takes a character that is no line end: true when an empty line lies before it.
+    bool takeCharacter(char character) {
+        linesEnded += lineFeeds > 0 ? lineFeeds : carriageReturns;
+        lineFeeds = carriageReturns = 0;
+        const bool afterEmptyLine = linesEnded >= 2;
+        if (character != ' ') {
+            linesEnded = 0;
+            atLineStart = false;
+        }
+        return afterEmptyLine;
+    }
+};
+
+// Where the scan of a file stands; it carries across the chunks in which the file is read.
+struct GameScan {
+    ByteFilter bytes;
+    LinePlace lines;
+    int commentDepth = 0;        // braces opened
+    bool inLineComment = false;  // after a ';', or on a line that begins with '%'
+    bool onTagLine = false;
+    bool afterTagLine = false;  // nothing but the tag lines of the last game since it began
+    bool keepsTexts = false;    // the source can't be read twice
+};
+
+// Whether the character is the '[' that opens a game. A game opens at a tag line, a '[' that begins a
+// line outside comments, unless it follows the tag lines of the game that opened last with no empty line
+// and nothing but comments between.
+bool opensGame(GameScan& scan, char character) {
+    LinePlace& lines = scan.lines;
+    if (lines.addLineEnd(character)) {
+        scan.onTagLine = scan.inLineComment = false;
+        return false;
+    }
+    const bool beginsLine = lines.atLineStart;
+    if (lines.takeCharacter(character) && scan.commentDepth == 0) scan.afterTagLine = false;
+    if (character == ' ' || scan.inLineComment) return false;
+    if (scan.commentDepth > 0) {
+        // A '{' in a comment followed by anything but blanks is taken to have ended the comment.
+        if (character == '{')
+            ++scan.commentDepth;
+        else if (character == '}')
+            --scan.commentDepth;
+        else if (scan.commentDepth > 1)
+            scan.commentDepth = 0;
+        return false;
+    }
+    switch (character) {
+        case '{': scan.commentDepth = 1; return false;
+        case ';': scan.inLineComment = true; return false;
+        case '%':
+            if (!beginsLine) break;
+            scan.inLineComment = true;
+            return false;
+        case '[':
+            if (!beginsLine) break;
+            scan.onTagLine = true;
+            return !std::exchange(scan.afterTagLine, true);
+        default: break;
+    }
+    if (!scan.onTagLine) scan.afterTagLine = false;
+    return false;
+}
+
+// A kept text ends with its last character that is not white space, as a text read from a file does.
+void finishLastText(PgnFile& pgnFile) {
+    if (pgnFile.gameText.empty()) return;
+    std::string& text = pgnFile.gameText.back();
+    text.erase(text.find_last_not_of(WHITE_SPACE) + 1);
+}
+
+void scanCharacter(PgnFile& pgnFile, GameScan& scan, char character, std::uint64_t offset) {
+    if (opensGame(scan, character)) {
+        pgnFile.gameStart.push_back(offset);
+        ++pgnFile.numberOfGames;
+        if (scan.keepsTexts) {
+            finishLastText(pgnFile);
+            pgnFile.gameText.emplace_back();
         }
     }
+    // Bytes before the first game belong to none.
+    if (scan.keepsTexts && !pgnFile.gameText.empty()) pgnFile.gameText.back() += character;
+}
+
+void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        for (char character : scan.bytes.take(chunk[i])) scanCharacter(pgnFile, scan, character, offset + i);
 }
 
 bool indexGames(PgnFile& pgnFile) {
     std::FILE* stream = pgnFile.file.get();
-    std::rewind(stream);
+    GameScan scan;
+    // A pipe can't go back to a game, so the games are kept as they go by.
+    scan.keepsTexts = std::fseek(stream, 0, SEEK_SET) != 0;
+    std::clearerr(stream);
     std::array<char, CHUNK_SIZE> chunk;
     std::uint64_t offset = 0;
-    GameScan scan;
     for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE; offset += length) {
         length = std::fread(chunk.data(), 1, chunk.size(), stream);
-        std::string_view text(chunk.data(), length);
-        const std::size_t skipped =
-            offset == 0 && text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
-        text.remove_prefix(skipped);
-        scanGameStarts(pgnFile, text, offset + skipped, scan);
+        scanGameStarts(pgnFile, std::string_view(chunk.data(), length), offset, scan);
     }
     if (std::ferror(stream)) return false;
-    pgnFile.gameStart.push_back(offset + 1);
+    for (char character : scan.bytes.finish()) scanCharacter(pgnFile, scan, character, offset);
+    finishLastText(pgnFile);
+    pgnFile.gameStart.push_back(offset);
     return true;
 }
 
-// Where the first empty line of the text begins: the second of two line ends in a row.
+// Where the text after the first empty line begins.
 std::size_t findEmptyLine(std::string_view text) {
-    bool atLineStart = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') continue;
-        const bool lineEnd = text[i] == '\n' || text[i] == '\r';
-        if (lineEnd && atLineStart) return i;
-        atLineStart = lineEnd;
-    }
+    LinePlace lines;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!lines.addLineEnd(text[i]) && lines.takeCharacter(text[i])) return i;
     return std::string_view::npos;
+}
+
+// Whether only spaces stand between the character and the line end before it, or the start.
+bool beginsLine(std::string_view text, std::size_t index) {
+    const std::size_t before = index == 0 ? std::string_view::npos : text.find_last_not_of(' ', index - 1);
+    return before == std::string_view::npos || isLineEnd(text[before]);
 }
 
 // Moves past a variation that is not read, up to the ')' that closes it or the end of the text;
@@ -97,6 +215,8 @@ void skipVariation(std::string_view text, std::size_t& index) {
     for (int open = 1; index < text.size() && open > 0;) {
         const char character = text[index++];
         if (character == '{') index = std::min(text.find('}', index), text.size());
+        if (character == ';' || (character == '%' && beginsLine(text, index - 1)))
+            index = std::min(text.find_first_of("\r\n", index), text.size());
         if (character == '(') ++open;
         if (character == ')') --open;
     }
@@ -148,13 +268,12 @@ void closePgnFile(PgnFile& pgnFile) {
 
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
     if (index < 1 || index > pgnFile.numberOfGames) return std::nullopt;
-    // The byte just before the next game's '[' belongs to neither.
+    if (!pgnFile.gameText.empty()) return pgnFile.gameText[index - 1];
     const std::uint64_t start = pgnFile.gameStart[index - 1];
-    const std::uint64_t length = pgnFile.gameStart[index] - 1 - start;
-    std::string text(length, '\0');
+    std::string text(pgnFile.gameStart[index] - start, '\0');
     if (std::fseek(pgnFile.file.get(), static_cast<long>(start), SEEK_SET) != 0) return std::nullopt;
     text.resize(std::fread(text.data(), 1, text.size(), pgnFile.file.get()));
-    return std::string(trimString(text));
+    return std::string(trimString(removeUnreadBytes(text)));
 }
 
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
@@ -170,17 +289,18 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
     const auto start = getCurrentPosition(game);
     if (!start) return std::nullopt;
     std::size_t index = 0;
-    int droppedVariations = 0;
-    auto error = parseMoveText(game.moveText, index, *start, game.firstMove, droppedVariations);
-    if (droppedVariations > 0)
-        logDebug("### %d variation(s) nested more than %d deep left out.\n", droppedVariations,
+    MoveTextSkips skips;
+    auto error = parseMoveText(game.moveText, index, *start, game.firstMove, skips);
+    if (skips.deepVariations > 0)
+        logDebug("### %d variation(s) nested more than %d deep left out.\n", skips.deepVariations,
                  MAX_VARIATION_DEPTH);
+    if (skips.unmatchedBrackets > 0)
+        logDebug("### %d ')' without its '(' skipped.\n", skips.unmatchedBrackets);
     return error;
 }
 
 void haltOnInputError(const PgnInputError& error) {
     logDebug("%s", error.message.c_str());
-    if (error.move) printMoveWithValue(*error.move);
     printPositionAndHalt(error.position);
     exitProgram(255);
 }
@@ -209,7 +329,7 @@ std::string getTagValue(std::string_view text, std::string_view name) {
 
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
                                            const Position& position, MoveTree& firstNode,
-                                           int& droppedVariations, int depth) {
+                                           MoveTextSkips& skips, int depth) {
     Position board = position;
     MoveNode* current = nullptr;
     while (index < text.size()) {
@@ -220,36 +340,45 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
             const std::size_t end = std::min(text.find('}', index), text.size());
             if (current) current->comment = std::string(text.substr(index, end - index));
             index = end;
+        } else if (character == ';' || (character == '%' && beginsLine(text, index - 1))) {
+            // A comment to the end of its line, or a line kept for other programs: neither is kept.
+            index = std::min(text.find_first_of("\r\n", index), text.size());
         } else if (character == '(') {
             // Without a move to vary, the bracket is read as if it were not there.
             if (!current) continue;
             if (depth >= MAX_VARIATION_DEPTH) {
                 skipVariation(text, index);
-                ++droppedVariations;
+                ++skips.deepVariations;
                 continue;
             }
             MoveTree variation;
-            if (auto error =
-                    parseMoveText(text, index, current->position, variation, droppedVariations, depth + 1))
+            if (auto error = parseMoveText(text, index, current->position, variation, skips, depth + 1))
                 return error;
             if (variation) appendAlternative(*current, std::move(variation));
         } else if (character == ')') {
-            return std::nullopt;
+            if (depth > 0) return std::nullopt;
+            // The main line reads on: a stray bracket is no reason to lose the rest of the game.
+            ++skips.unmatchedBrackets;
         } else if (character == '$') {
             const std::string glyph = copyUntil(text.substr(index - 1), " )\r\n");
             if (current) current->nag += (current->nag.empty() ? "" : " ") + glyph;
         } else if (charInSet("KQRBNOabcdefgh", character)) {
-            const std::string_view token = text.substr(index - 1);
-            const Move move = parseSanMove(token, board);
-            if (!moveIsLegal(board, move))
-                return PgnInputError{
-                    formatText("### Illegal move: %.*s\n", static_cast<int>(token.size()), token.data()),
-                    board, move};
+            // A word ends where a comment or a variation begins, even without a blank before it.
+            const std::size_t wordEnd = std::min(text.find_first_of(" \t\n\v\f\r);{(", index), text.size());
+            const std::string_view word = text.substr(index - 1, wordEnd - index + 1);
+            const Move move = parseSanMove(word, board);
+            if (!moveIsLegal(board, move)) {
+                const std::string_view shown = word.substr(0, MAX_WORD_SHOWN);
+                return PgnInputError{formatText("### Illegal move: %d%s %.*s\n", board.moveNumber,
+                                                board.activeColor == WHITE ? "." : "...",
+                                                static_cast<int>(shown.size()), shown.data()),
+                                     board};
+            }
             MoveTree& link = current ? current->nextNode : firstNode;
             link = newMoveNode(board, move, current);
             current = link.get();
             playMove(board, move);
-            while (index < text.size() && !isWhiteSpace(text[index]) && text[index] != ')') ++index;
+            index = wordEnd;
         }
         // Anything else, results and move marks among them, means nothing here.
     }

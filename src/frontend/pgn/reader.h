@@ -19,24 +19,32 @@ constexpr int MAX_VARIATION_DEPTH = 1000;
 
 // An open file and where its games begin.
 struct PgnFile {
-    // Entry i - 1 is the offset of the '[' that opens game i; a last entry holds the file size + 1.
+    // Entry i - 1 is the offset of the '[' that opens game i; a last entry holds the end of the file.
     std::vector<std::uint64_t> gameStart;
+    // The texts of the games of a source that can't be read twice, such as a pipe; empty otherwise.
+    std::vector<std::string> gameText;
     int numberOfGames = 0;
     File file;
 };
 
-// False when the file cannot be opened or read.
+// False when the file cannot be opened or read. A source that can't be seeked is read to its end here.
 [[nodiscard]] bool openPgnFile(PgnFile& pgnFile, const std::string& path);
 void closePgnFile(PgnFile& pgnFile);
 
-// The raw text of game `index`, counted from 1; nothing when there is no such game.
+// The text of game `index`, counted from 1, without its NUL bytes and byte-order marks; nothing when
+// there is no such game.
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index);
 
 // What stops the reading of a game's moves.
 struct PgnInputError {
-    std::string message;       // a "###" line
-    Position position;         // where it happened
-    std::optional<Move> move;  // the move refused, if it was one
+    std::string message;  // a "###" line
+    Position position;    // where it happened
+};
+
+// What the reading of a move text passed over, for the "###" lines of its game.
+struct MoveTextSkips {
+    int deepVariations = 0;     // nested deeper than MAX_VARIATION_DEPTH
+    int unmatchedBrackets = 0;  // a ')' of the main line that closes nothing
 };
 
 // Fills the tags, the move text and the move tree; the move text follows the first empty line. A game
@@ -55,10 +63,12 @@ std::string getTagValue(std::string_view text, std::string_view name);
 
 // Reads a line of moves from `index` on, played from `position`, up to the ')' that closes it or the
 // end of the text; a '(' with a move before it reads a variation of that move. A variation nested
-// deeper than MAX_VARIATION_DEPTH is passed over whole and counted in `droppedVariations`.
+// deeper than MAX_VARIATION_DEPTH is passed over whole, and the main line reads on after a ')' that
+// closes nothing; `skips` counts both. Comments, from '{' to '}' or from ';' to the end of the line,
+// and lines that begin with '%' are no moves.
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
                                            const Position& position, MoveTree& firstNode,
-                                           int& droppedVariations, int depth = 0);
+                                           MoveTextSkips& skips, int depth = 0);
 
 // The move that a word of standard algebraic notation names here: NO_MOVE when it names none, or names
 // several that are legal. The move returned need not be legal; the caller refuses it then.

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
 
 #include "board/fen.h"
 #include "board/legality.h"
@@ -14,7 +17,33 @@ const std::string game1 =
 const std::string game2 = "[White \"C\"]\n\n1. d4 *";
 const std::string game3 = "[White \"D\"]\n\n1. c4 *";
 
+// The games of a file, and the same from a pipe, which the reader can't go back in.
+std::vector<std::string> readGames(const std::filesystem::path& path) {
+    std::vector<std::string> games;
+    PgnFile pgnFile;
+    if (!openPgnFile(pgnFile, path)) return {"not opened"};
+    for (int i = 1; i <= pgnFile.numberOfGames; ++i)
+        games.push_back(readGameText(pgnFile, i).value_or("none"));
+    if (readGameText(pgnFile, pgnFile.numberOfGames + 1) || readGameText(pgnFile, 0))
+        games.emplace_back("more");
+    return games;
+}
+
+std::vector<std::string> readGamesFromPipe(const std::filesystem::path& fifo, const std::string& text) {
+    if (mkfifo(fifo.c_str(), 0600) != 0) return {"no pipe"};
+    std::thread writer([&] {
+        const File stream = openFile(fifo, "wb");
+        if (stream) std::fwrite(text.data(), 1, text.size(), stream.get());
+    });
+    auto games = readGames(fifo);
+    writer.join();
+    return games;
+}
+
 TEST(PgnReader, FindsEveryGameOfAFile) {
+    const std::string bom = "\xEF\xBB\xBF";
+    // A mark of the encoding that falls across the end of the first chunk that is read.
+    const std::string filled = game2 + " {" + std::string(8190 - game2.size() - 4, 'x') + "}\n";
     struct Case {
         std::string name, text;
         std::vector<std::string> games;
@@ -28,24 +57,40 @@ TEST(PgnReader, FindsEveryGameOfAFile) {
         {"carriage returns alone",
          "[White \"A\"]\r\r1. e4 *\r\r" + game2 + "\r \r\r" + game3,
          {"[White \"A\"]\r\r1. e4 *", game2, game3}},
+        {"two carriage returns and a line feed",
+         "[White \"A\"]\r\r\n[Black \"B\"]\r\r\n\r\r\n1. e4 *\r\r\n\r\r\n" + game2,
+         {"[White \"A\"]\r\r\n[Black \"B\"]\r\r\n\r\r\n1. e4 *", game2}},
+        {"a line feed and a carriage return",
+         "[White \"A\"]\n\r[Black \"B\"]\n\r\n\r1. e4 *\n\r\n\r" + game2,
+         {"[White \"A\"]\n\r[Black \"B\"]\n\r\n\r1. e4 *", game2}},
         {"line ends of every kind",
          game2 + "\r\n\r" + game3 + "\n\r" + game1 + "\r\n" + game2,
-         {game2, game3, game1 + "\r\n" + game2}},
-        {"no blank line", game2 + "\n" + game3 + "\n\n", {game2 + "\n" + game3}},
-        {"byte-order mark", "\xEF\xBB\xBF" + game1 + "\n\n" + game2, {game1, game2}},
-        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+         {game2, game3, game1, game2}},
+        {"no blank line", game2 + "\n" + game3 + "\n\n", {game2, game3}},
+        {"tags without moves",
+         "[White \"A\"]\n[Black \"B\"]\n\n" + game2,
+         {"[White \"A\"]\n[Black \"B\"]", game2}},
+        {"escape lines",
+         "% from a database [x]\n" + game2 + "\n%{ [y]\n" + game3,
+         {game2 + "\n%{ [y]", game3}},
+        {"comments to the end of a line",
+         game2 + " ; a { or a\n" + game3 + " ;\n[White \"E\"] {\n\n[Event \"x\"]}",
+         {game2 + " ; a { or a", game3 + " ;", "[White \"E\"] {\n\n[Event \"x\"]}"}},
+        {"text before the first game", "Games of 1999\n" + game2, {game2}},
+        {"byte-order mark", bom + game1 + "\n\n" + game2, {game1, game2}},
+        {"byte-order marks of files put together", bom + game2 + "\n" + bom + game3 + bom, {game2, game3}},
+        {"byte-order mark across chunks", filled + bom + game3, {filled.substr(0, filled.size() - 1), game3}},
+        {"byte-order mark alone", bom, {}},
+        {"zero bytes",
+         std::string(20000, '\0') + game2 + '\n' + std::string(20000, '\0') + "\n" + game3,
+         {game2, game3}},
         {"empty", "", {}},
     };
     for (const auto& [name, text, games] : cases) {
         TemporaryDirectory directory;
         writeFile(directory.path / "games.pgn", text);
-        PgnFile pgnFile;
-        ASSERT_TRUE(openPgnFile(pgnFile, directory.path / "games.pgn")) << name;
-        EXPECT_EQ(pgnFile.numberOfGames, static_cast<int>(games.size())) << name;
-        for (int i = 1; i <= pgnFile.numberOfGames && i <= static_cast<int>(games.size()); ++i)
-            EXPECT_EQ(readGameText(pgnFile, i), games[i - 1]) << name << ", game " << i;
-        EXPECT_EQ(readGameText(pgnFile, pgnFile.numberOfGames + 1), std::nullopt) << name;
-        EXPECT_EQ(readGameText(pgnFile, 0), std::nullopt) << name;
+        EXPECT_EQ(readGames(directory.path / "games.pgn"), games) << name;
+        EXPECT_EQ(readGamesFromPipe(directory.path / "pipe", text), games) << name << ", from a pipe";
     }
 }
 
@@ -190,7 +235,11 @@ TEST(PgnReader, BuildsTheTreeOfMoves) {
         {"1. e4 $1 $14 e5", " e2-e4 $1 $14 e7-e5"},
         {"{before} 1. e4 {after} {again} e5", " e2-e4 {again} e7-e5"},
         {"1. e4 () e5 ( ) 2. d4", " e2-e4 e7-e5 d2-d4"},
-        {"( 1. e4 e5 ) 2. d4", " e2-e4 e7-e5"},
+        {"( 1. e4 e5 ) 2. d4", " e2-e4 e7-e5 d2-d4"},
+        {"1. e4 e5) 2. Nf3 (2. d4)) Nc6", " e2-e4 e7-e5 g1-f3 (d2-d4) b8-c6"},
+        {"1. e4 ; 1... d5 {\n e5 ; (\r2. Nf3", " e2-e4 e7-e5 g1-f3"},
+        {"%start e4\n1. e4\n  % ( 2. d4\n e5 %x", " e2-e4 e7-e5"},
+        {"1. e4{best} e5(1... c5;\n) 2. Nf3", " e2-e4 {best} e7-e5 (c7-c5) g1-f3"},
         {"1. e4 e5 (1... d5 (1... c5)) 2. Nf3 1-0", " e2-e4 e7-e5 (d7-d5 (c7-c5)) g1-f3"},
         {"1. e4 {never closed", " e2-e4 {never closed}"},
         {"1. 0-0 e4 1/2-1/2 *", " e2-e4"},
@@ -224,9 +273,10 @@ TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
 
     PgnGame game;
     std::size_t index = 0;
-    int dropped = 0;
-    ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), game.firstMove, dropped), std::nullopt);
-    EXPECT_EQ(dropped, 1);
+    MoveTextSkips skips;
+    ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), game.firstMove, skips), std::nullopt);
+    EXPECT_EQ(skips.deepVariations, 1);
+    EXPECT_EQ(skips.unmatchedBrackets, 0);
     int alternatives = 0;
     for (const MoveNode* node = game.firstMove->alternativeNode.get(); node;
          node = node->alternativeNode.get()) {
@@ -239,22 +289,21 @@ TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
 }
 
 TEST(PgnReader, StopsAtBadInput) {
-    struct Case {
-        std::string moveText, message;
-        bool withMove;
+    const std::string longWord(40, 'e');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1. e4 e5 2. Ke3 Nf6 3. Nf3 1-0", "### Illegal move: 2. Ke3\n"},
+        {"1. e4 Nf5 2. d4", "### Illegal move: 1... Nf5\n"},
+        {"1. e4 e5 2. Ni9", "### Illegal move: 2. Ni9\n"},
+        {"1. e8", "### Illegal move: 1. e8\n"},
+        {"1. e4 (1. e5) e5", "### Illegal move: 1. e5\n"},
+        {"1. e4 e5 2. Q", "### Illegal move: 2. Q\n"},
+        {"1. " + longWord, "### Illegal move: 1. " + longWord.substr(0, 32) + "\n"},
     };
-    const std::vector<Case> cases = {
-        {"1. e4 e5 2. Ke3", "### Illegal move: Ke3", true},
-        {"1. e4 e5 2. Ni9", "### Illegal move: Ni9", true},
-        {"1. e8", "### Illegal move: e8", true},
-        {"1. e4 (1. e5)", "### Illegal move: e5)", true},
-    };
-    for (const auto& [moveText, message, withMove] : cases) {
+    for (const auto& [moveText, message] : cases) {
         PgnGame game;
         const auto error = parseGame("[White \"A\"]\n\n" + moveText, game);
-        ASSERT_NE(error, std::nullopt) << moveText.substr(0, 40);
-        EXPECT_TRUE(error->message.starts_with(message)) << error->message;
-        EXPECT_EQ(error->move.has_value(), withMove) << moveText;
+        ASSERT_NE(error, std::nullopt) << moveText;
+        EXPECT_EQ(error->message, message) << moveText;
     }
 }
 
@@ -264,8 +313,12 @@ TEST(PgnReader, FindsTheMovesAfterTheFirstEmptyLine) {
         {"[White \"A\"]\n[Black \"B\"]\n\n1. e4\n\n{x}", "1. e4\n\n{x}"},
         {"[White \"A\"]\r\n[Black \"B\"]\r\n\r\n1. e4\r\n", "1. e4"},
         {"[White \"A\"]\r[Black \"B\"]\r\r1. e4 {\r\r}", "1. e4 {\r\r}"},
-        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", "1. e4"},
+        {"[White \"A\"]\r\r\n[Black \"B\"]\r\r\n\r\r\n1. e4\r\r\n", "1. e4"},
+        {"[White \"A\"]\n\r[Black \"B\"]\n\r\n\r1. e4", "1. e4"},
         {"[White \"A\"]\r\n[Black \"B\"]\n\r\n1. e4", "1. e4"},
+        {"[White \"A\"]\n[Black \"B\"]\n \n1. e4", "1. e4"},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", ""},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\r\n1. e4", ""},
         {"[White \"A\"]\r\n[Black \"B\"]\n1. e4", ""},
     };
     for (const auto& [text, moveText] : cases) {
