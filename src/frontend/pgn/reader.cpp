@@ -262,6 +262,7 @@ bool openPgnFile(PgnFile& pgnFile, const std::string& path) {
 
 void closePgnFile(PgnFile& pgnFile) {
     pgnFile.gameStart.clear();
+    pgnFile.gameText.clear();
     pgnFile.numberOfGames = 0;
     pgnFile.file.reset();
 }

@@ -101,6 +101,24 @@ TEST(PgnReader, RefusesWhatItCannotRead) {
     EXPECT_FALSE(openPgnFile(pgnFile, directory.path));
 }
 
+// A record opened anew forgets the games that it kept from a pipe.
+TEST(PgnReader, ReadsAFileAfterAPipeInTheSameRecord) {
+    TemporaryDirectory directory;
+    const auto fifo = directory.path / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const File stream = openFile(fifo, "wb");
+        if (stream) std::fwrite(game2.data(), 1, game2.size(), stream.get());
+    });
+    PgnFile pgnFile;
+    const bool pipeOpened = openPgnFile(pgnFile, fifo);
+    writer.join();
+    ASSERT_TRUE(pipeOpened);
+    writeFile(directory.path / "games.pgn", game3);
+    ASSERT_TRUE(openPgnFile(pgnFile, directory.path / "games.pgn"));
+    EXPECT_EQ(readGameText(pgnFile, 1), game3);
+}
+
 TEST(PgnReader, GetsTagValuesByTheirWholeName) {
     const std::string longName(300, 'x');
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
