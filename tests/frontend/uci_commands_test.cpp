@@ -177,6 +177,35 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
     EXPECT_EQ(engineState.previousMoveCount, 0);
 }
 
+// "ucinewgame" announces the game that begins, so no move list of it is taken for yet another new game,
+// however long the list of the game before; a new game that comes unannounced is noticed as ever.
+TEST(UciPosition, TakesNoListOfAnAnnouncedGameForANewOne) {
+    const struct {
+        std::string_view line;
+        bool newGame;
+    } steps[] = {
+        {"ucinewgame", true},
+        {"position startpos moves e2e4", false},  // playing black, in a run that has just begun
+        {"position startpos moves e2e4 e7e5 g1f3", false},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", false},
+        {"ucinewgame", true},
+        {"position startpos", false},  // playing white
+        {"position startpos moves e2e4 e7e5", false},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6", false},
+        {"position startpos moves d2d4", true},
+    };
+    engineState.previousMoveCount = EngineState{}.previousMoveCount;  // as at start-up
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        const auto& [line, newGame] = steps[step];
+        newGameFlag = false;
+        if (line == "ucinewgame")
+            handleNewGame(line);
+        else
+            handlePosition(line);
+        EXPECT_EQ(newGameFlag, newGame) << "step " << step << ": " << line;
+    }
+}
+
 // What thread 0 reports: the line cut to eight moves and written last, and the reply that the line
 // holds as ponder move. Without a legal move at the root the answer is the null move, after the score
 // that the search gives such a root.

@@ -111,6 +111,12 @@ void handlePosition(std::string_view line) {
     engineState.previousMoveCount = moveCount;
 }
 
+// The game that begins is announced, so no move list of it may be taken for the start of yet another.
+void handleNewGame(std::string_view) {
+    beginNewGame();
+    engineState.previousMoveCount = 0;
+}
+
 void handleGo(std::string_view line) {
     // Also after a search that has reported its end, since its other threads may still be running.
     stopSearchAndWait();
