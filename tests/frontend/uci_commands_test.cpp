@@ -280,6 +280,11 @@ TEST(UciGo, ReadsTheClockOfTheSideToMove) {
         {"w KQkq - 0 1", "go nodes 100 mate 1", TASK_BEST_MOVE, 0, 0},
         {"w KQkq - 0 1", "go nodes 100 mate 1 movetime 100", TASK_BEST_MOVE, 190, 95},
         {"w KQkq - 0 1", "go infinite wtime 1000", TASK_BEST_MOVE, 0, 0},
+        // A clock at or below zero has no time left, whatever the increment: the limit is the least.
+        {"w KQkq - 0 1", "go wtime 0 btime 0 winc 3000 binc 3000", TASK_BEST_MOVE, 2850, 1},
+        {"w KQkq - 0 1", "go wtime -5 btime -5 winc 3000 binc 3000", TASK_BEST_MOVE, 2850, 1},
+        {"w KQkq - 0 1", "go wtime -1 btime 100 winc 1000 binc 1000", TASK_BEST_MOVE, 950, 1},
+        {"b KQkq - 0 1", "go wtime 100 btime -300 binc 500 movestogo 5", TASK_BEST_MOVE, 1, 1},
     };
     const std::string start = "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ";
     testing::internal::CaptureStdout();
