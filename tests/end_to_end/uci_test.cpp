@@ -125,7 +125,7 @@ TEST_P(UciTest, IntroducesItselfAndItsOptions) {
 }
 
 // Every option, with good values, bad ones and lines that name no option. None of them is answered,
-// and the engine plays on.
+// and the engine plays on; the log names each option that the engine does not have, as sent.
 TEST_P(UciTest, TakesEveryOptionSilently) {
     const std::string folder = directory.path.string();
     const std::vector<std::string> lines = {
@@ -153,6 +153,7 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
         "setoption name Threat Limit value 1099",
         "setoption name Threat Limit value 5000",
         "setoption name No Such Option value 3",
+        "setoption name Threads value 4",
         "setoption value 3 name Hash",
         "setoption name  Hash value 8",
         "setoption name Hash",
@@ -162,6 +163,15 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
     for (const std::string& line : lines) engine.send(line);
     engine.send("isready");
     EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
+    const std::string unknown = "### Unknown option \"";
+    const std::string unread = "### No option name read from \"";
+    Lines logged;
+    for (const std::string& line : split(readLog(), '\n'))
+        if (line.starts_with(unknown) || line.starts_with(unread)) logged.push_back(line);
+    EXPECT_EQ(logged,
+              (Lines{unknown + "No Such Option\": ignored ###", unknown + "Threads\": ignored ###",
+                     unread + "setoption value 3 name Hash\": ignored ###", unknown + " Hash\": ignored ###",
+                     unread + "setoption name Hash\": ignored ###", unread + "setoption\": ignored ###"}));
 
     engine.send("position startpos");
     engine.send("go movetime 100");

@@ -130,6 +130,7 @@ TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
         {"setoption name Number Of Threads value 9", 4},
         {"setoption name Number Of Threads value 0", 1},
         {"setoption name Number Of Threads value 3", 3},
+        {"setoption name Threads value 4", 3},  // a name that other engines use
         {"setoption name Number Of Threads value two", 1},
     };
     for (const auto& [line, threads] : counts) {
