@@ -121,6 +121,7 @@ void searchMateRoot(SearchVariation& variation, int alpha, int beta, int depth, 
 void searchForMates(SearchVariation& variation, Movelist& foundMoves, int numberOfMoves) {
     resetHashtable(*variation.hashtable);
     generateRootMoves(variation, foundMoves);
+    if (foundMoves.numberOfMoves == 0) valueRootWithoutMoves(variation);
     variation.numberOfRootMoves = foundMoves.numberOfMoves;
     const Move firstMove = foundMoves.numberOfMoves > 0 ? foundMoves.moves[0] : NO_MOVE;
     variation.terminate = false;

@@ -122,7 +122,8 @@ void searchIteration(SearchVariation& variation, Movelist& rootMoves) {
     sortMoves(rootMoves);
 }
 
-// After the first iteration, when every move has its exact value.
+// After the first iteration. Every move has its exact value then, unless a stop cut the iteration short,
+// and then the search ends anyway.
 bool hasEasyMove(const Movelist& rootMoves) {
     if (rootMoves.numberOfMoves < 2) return rootMoves.numberOfMoves == 1;
     return getMoveValue(rootMoves.moves[0]) - getMoveValue(rootMoves.moves[1]) > easyMoveMargin;
@@ -167,13 +168,17 @@ void generateRootMoves(SearchVariation& variation, Movelist& rootMoves) {
     for (Move move; (move = getNextMove(picker)) != NO_MOVE;)
         if (moveIsLegal(position, move)) addMove(rootMoves, move);
     sortMoves(rootMoves);
-    if (rootMoves.numberOfMoves == 0) variation.bestValue = activeKingIsSafe(position) ? 0 : VALUE_MATED;
+}
+
+void valueRootWithoutMoves(SearchVariation& variation) {
+    variation.bestValue = getValueWithoutMoves(variation, !activeKingIsSafe(variation.singlePosition));
 }
 
 Move searchBestMove(SearchVariation& variation, const Movelist* solutions) {
     prepareSearch(variation);
     Movelist rootMoves;
     generateRootMoves(variation, rootMoves);
+    if (rootMoves.numberOfMoves == 0) valueRootWithoutMoves(variation);
     initializePlyInfo(variation);
     variation.numberOfRootMoves = rootMoves.numberOfMoves;
     setMoveValue(variation.bestMove, VALUE_MATED);

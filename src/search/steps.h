@@ -15,8 +15,7 @@ enum NodeType : bool { NON_PV_NODE, PV_NODE };
 // Counts the node. False when the search must unwind; the values returned from then on mean nothing.
 inline bool enterNode(SearchVariation& variation) {
     if (++variation.nodeCount % nodesPerClockReading == 0) watchClock(variation);
-    if (variation.signals.stopRequest && !movesAreEqual(variation.bestMove, NO_MOVE))
-        variation.terminate = true;
+    if (variation.signals.stopRequest) variation.terminate = true;
     return !isStopped(variation);
 }
 

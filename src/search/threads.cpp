@@ -130,9 +130,7 @@ void startSearchThreads(SearchTask& task) {
 }
 
 void clearTablesOfNewGame() {
-    if (!std::exchange(newGameFlag, false)) return;
-    waitForSearchThreads();
-    forgetEarlierSearches();
+    if (std::exchange(newGameFlag, false)) forgetEarlierSearches();
 }
 
 void waitForSearchThreads() {

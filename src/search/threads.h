@@ -24,8 +24,10 @@ struct SearchTask {
     std::uint64_t nodes = 0;
 };
 
-// When set, the next best-move search starts with an empty transposition table and empty evaluation
-// caches.
+// A new game is due, or a mate search has left the table with values that mean "no mate" where they
+// say 0. Either way the transposition table and the evaluation caches are emptied before the next
+// best-move search: by clearTablesOfNewGame() where the front end has time for it, else by that search,
+// on its clock.
 extern bool newGameFlag;
 
 // Bounded to 1..MAX_THREADS. Mate tasks always run in one.
@@ -39,8 +41,8 @@ void startSearchThreads(SearchTask& task);
 // The caller must not hold a lock that the event handler needs.
 void waitForSearchThreads();
 
-// Empties the tables now when a new game is due, so that its first search owes them nothing. Waits for
-// the threads of the last search, which must have been told to stop.
+// Empties the tables now when a new game is due, so that its first search owes them nothing. No search
+// may run: the caller has waited for the threads of the last one.
 void clearTablesOfNewGame();
 
 // Each thread stops as soon as it has a best move.

@@ -7,7 +7,7 @@
 namespace ostrelin {
 
 // In place of the time left: every move gets the time that `increment` holds. Any negative time left
-// means the same, so "go wtime -5 winc 300" is a fixed move time too.
+// means the same; a clock that has run out shows 0.
 constexpr Milliseconds FIXED_TIME_PER_MOVE = -1;
 
 constexpr bool isFixedTimePerMove(Milliseconds timeLeft) {

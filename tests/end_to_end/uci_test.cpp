@@ -1,7 +1,9 @@
 // The engine as a front end sees it: the real programs, driven over pipes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <ranges>
 
 #include "board/fen.h"
@@ -125,7 +127,7 @@ TEST_P(UciTest, IntroducesItselfAndItsOptions) {
 }
 
 // Every option, with good values, bad ones and lines that name no option. None of them is answered,
-// and the engine plays on.
+// and the engine plays on; the log names each option that the engine does not have, as sent.
 TEST_P(UciTest, TakesEveryOptionSilently) {
     const std::string folder = directory.path.string();
     const std::vector<std::string> lines = {
@@ -153,6 +155,7 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
         "setoption name Threat Limit value 1099",
         "setoption name Threat Limit value 5000",
         "setoption name No Such Option value 3",
+        "setoption name Threads value 4",
         "setoption value 3 name Hash",
         "setoption name  Hash value 8",
         "setoption name Hash",
@@ -162,6 +165,15 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
     for (const std::string& line : lines) engine.send(line);
     engine.send("isready");
     EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
+    const std::string unknown = "### Unknown option \"";
+    const std::string unread = "### No option name read from \"";
+    Lines logged;
+    for (const std::string& line : split(readLog(), '\n'))
+        if (line.starts_with(unknown) || line.starts_with(unread)) logged.push_back(line);
+    EXPECT_EQ(logged,
+              (Lines{unknown + "No Such Option\": ignored ###", unknown + "Threads\": ignored ###",
+                     unread + "setoption value 3 name Hash\": ignored ###", unknown + " Hash\": ignored ###",
+                     unread + "setoption name Hash\": ignored ###", unread + "setoption\": ignored ###"}));
 
     engine.send("position startpos");
     engine.send("go movetime 100");
@@ -274,7 +286,9 @@ TEST_P(UciTest, SearchesUnderEveryKindOfClock) {
 
 // Its first iteration takes more than two million nodes, its first root move about nine thousand. The
 // first iteration keeps to the clock and to "stop" as the later ones do, so each answer comes in far
-// less than the time that the iteration takes to its end.
+// less than the time that the iteration takes to its end. The clocks are scaled to that time as
+// measured here, on whatever machine: a move time of an eighth of it, and a clock as long as it, of
+// which a move may take at most a quarter.
 TEST_P(UciTest, KeepsTheClockInTheFirstIteration) {
     const std::string fen = "rn4nr/pQp3b1/5k1q/Pb1p1ppp/2Pp1PPP/1p2P2R/RP2N1B1/1NB1K3 w - - 2 19";
     const std::string position = "position fen " + fen;
@@ -287,11 +301,13 @@ TEST_P(UciTest, KeepsTheClockInTheFirstIteration) {
     engine.send("stop");
     engine.readUntil("bestmove");
 
+    const std::string moveTime = std::to_string(std::max(firstIteration / 8, 1LL));
+    const std::string clock = std::to_string(firstIteration);
     const std::vector<std::string> cases[] = {
-        {"go movetime 100"},
-        {"go wtime 1000 btime 1000"},
+        {"go movetime " + moveTime},
+        {"go wtime " + clock + " btime " + clock},
         {"go infinite", "stop"},
-        {"go ponder wtime 1000 btime 1000", "stop"},
+        {"go ponder wtime " + clock + " btime " + clock, "stop"},
     };
     for (const std::vector<std::string>& commands : cases) {
         engine.send("ucinewgame");  // the table holds nothing of the earlier searches
@@ -307,21 +323,23 @@ TEST_P(UciTest, KeepsTheClockInTheFirstIteration) {
     }
 }
 
-// The programs of the sanitizer builds are slow enough to empty a smaller table for long, and their
-// shadow memory grows with the table.
+// Large enough to take a while to empty, yet small enough for a small machine that runs the tests in
+// parallel. The programs of the sanitizer builds are slow enough to empty a smaller table for long, and
+// their shadow memory grows with the table.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int largeHashMegabytes = 512;
+constexpr int largeHashMegabytes = 256;
 #else
-constexpr int largeHashMegabytes = 2048;
+constexpr int largeHashMegabytes = 512;
 #endif
 
 // Emptying a large table takes a while. After "ucinewgame" it is done before "readyok", which a front
 // end waits for, so the search that follows owes it nothing; a new game that comes unannounced pays
 // for it on its own clock. Either way the answer comes no later than its last report's time says,
-// give or take far less than the emptying takes.
+// give or take far less than the emptying takes. Each case is tried a few times and the closest try
+// counts, so that a moment when the machine runs other work does not.
 TEST_P(UciTest, EmptiesTheTableOfANewGameOnTheClockOnlyUnannounced) {
     Process engine = start();
-    engine.send("setoption name Hash value " + std::to_string(is32Bit() ? 1024 : largeHashMegabytes));
+    engine.send("setoption name Hash value " + std::to_string(largeHashMegabytes));
     engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
     engine.send("go movetime 50");
     engine.readUntil("bestmove");
@@ -332,21 +350,26 @@ TEST_P(UciTest, EmptiesTheTableOfANewGameOnTheClockOnlyUnannounced) {
     const long long emptying = readClock() - beforeReady;
 
     const std::vector<std::string> cases[] = {
-        {"position startpos", "go wtime 1000 btime 1000"},  // the table is empty already
+        {"position startpos", "go wtime 1000 btime 1000"},  // the table was emptied before "readyok"
         {"position startpos moves e2e4 e7e5 g1f3 b8c6", "position startpos moves d2d4",
          "go wtime 1000 btime 1000"},
         {"ucinewgame", "position startpos", "go movetime 100"},
     };
     for (const std::vector<std::string>& commands : cases) {
-        for (const std::string& command : commands) engine.send(command);
-        const long long sent = readClock();
-        const Lines lines = engine.readUntil("bestmove");
-        const long long answered = readClock() - sent;
-        ASSERT_GE(lines.size(), 2U) << commands.front();
-        const long long shown = std::stoll(getField(lines[lines.size() - 2], "time"));
-        EXPECT_LT(answered - shown, emptying / 2)
-            << commands.front() << ": answered after " << answered << ", emptying " << emptying << ": "
-            << lines[lines.size() - 2];
+        long long closest = std::numeric_limits<long long>::max();
+        std::string report;
+        for (int tries = 0; tries < 3; ++tries) {
+            for (const std::string& command : commands) engine.send(command);
+            const long long sent = readClock();
+            const Lines lines = engine.readUntil("bestmove");
+            const long long answered = readClock() - sent;
+            ASSERT_GE(lines.size(), 2U) << commands.front();
+            const long long shown = std::stoll(getField(lines[lines.size() - 2], "time"));
+            if (answered - shown >= closest) continue;
+            closest = answered - shown;
+            report = "answered after " + std::to_string(answered) + ": " + lines[lines.size() - 2];
+        }
+        EXPECT_LT(closest, emptying / 2) << commands.front() << ", emptying " << emptying << ", " << report;
     }
 }
 

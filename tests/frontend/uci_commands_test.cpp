@@ -130,6 +130,7 @@ TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
         {"setoption name Number Of Threads value 9", 4},
         {"setoption name Number Of Threads value 0", 1},
         {"setoption name Number Of Threads value 3", 3},
+        {"setoption name Threads value 4", 3},  // a name that other engines use
         {"setoption name Number Of Threads value two", 1},
     };
     for (const auto& [line, threads] : counts) {
@@ -175,6 +176,35 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
     handlePosition("position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(engineState.game.tags.setUp, "1");
     EXPECT_EQ(engineState.previousMoveCount, 0);
+}
+
+// "ucinewgame" announces the game that begins, so no move list of it is taken for yet another new game,
+// however long the list of the game before; a new game that comes unannounced is noticed as ever.
+TEST(UciPosition, TakesNoListOfAnAnnouncedGameForANewOne) {
+    const struct {
+        std::string_view line;
+        bool newGame;
+    } steps[] = {
+        {"ucinewgame", true},
+        {"position startpos moves e2e4", false},  // playing black, in a run that has just begun
+        {"position startpos moves e2e4 e7e5 g1f3", false},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", false},
+        {"ucinewgame", true},
+        {"position startpos", false},  // playing white
+        {"position startpos moves e2e4 e7e5", false},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6", false},
+        {"position startpos moves d2d4", true},
+    };
+    engineState.previousMoveCount = EngineState{}.previousMoveCount;  // as at start-up
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        const auto& [line, newGame] = steps[step];
+        newGameFlag = false;
+        if (line == "ucinewgame")
+            handleNewGame(line);
+        else
+            handlePosition(line);
+        EXPECT_EQ(newGameFlag, newGame) << "step " << step << ": " << line;
+    }
 }
 
 // What thread 0 reports: the line cut to eight moves and written last, and the reply that the line
@@ -251,6 +281,11 @@ TEST(UciGo, ReadsTheClockOfTheSideToMove) {
         {"w KQkq - 0 1", "go nodes 100 mate 1", TASK_BEST_MOVE, 0, 0},
         {"w KQkq - 0 1", "go nodes 100 mate 1 movetime 100", TASK_BEST_MOVE, 190, 95},
         {"w KQkq - 0 1", "go infinite wtime 1000", TASK_BEST_MOVE, 0, 0},
+        // A clock at or below zero has no time left, whatever the increment: the limit is the least.
+        {"w KQkq - 0 1", "go wtime 0 btime 0 winc 3000 binc 3000", TASK_BEST_MOVE, 2850, 1},
+        {"w KQkq - 0 1", "go wtime -5 btime -5 winc 3000 binc 3000", TASK_BEST_MOVE, 2850, 1},
+        {"w KQkq - 0 1", "go wtime -1 btime 100 winc 1000 binc 1000", TASK_BEST_MOVE, 950, 1},
+        {"b KQkq - 0 1", "go wtime 100 btime -300 binc 500 movestogo 5", TASK_BEST_MOVE, 1, 1},
     };
     const std::string start = "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ";
     testing::internal::CaptureStdout();

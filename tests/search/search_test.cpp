@@ -290,7 +290,7 @@ TEST(TimeBudget, FollowsTheClock) {
         {{.timeLeft = 60000}, 1900, 14250},
         {{.increment = 1000, .timeLeft = 60000}, 3800, 15200},
         {{.increment = 5000, .timeLeft = FIXED_TIME_PER_MOVE}, 9500, 4750},
-        {{.increment = 300, .timeLeft = -5}, 570, 285},  // a negative clock means the same
+        {{.increment = 300, .timeLeft = -5}, 570, 285},  // any negative time left means the same
         {{.movesToGo = 31, .movesPlayed = 30, .timeLeft = 60000},
          28500,
          28500},                                              // the last move before the control

@@ -36,8 +36,10 @@ struct EngineState {
     SearchFindings findings;
 
     PgnGame game;
-    int previousMoveCount = 1000;  // of the last "position" with moves; the first one looks like a new game
-    SearchTask searchTask;         // its variation is the master that each search thread copies
+    // Of the last "position" with moves, or 0 after "ucinewgame". In a run without that command the first
+    // list looks like a new game.
+    int previousMoveCount = 1000;
+    SearchTask searchTask;  // its variation is the master that each search thread copies
 };
 
 extern EngineState engineState;

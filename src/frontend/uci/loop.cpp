@@ -37,10 +37,6 @@ void handleIsReady(std::string_view) {
     sendToGui("readyok");
 }
 
-void handleNewGame(std::string_view) {
-    beginNewGame();
-}
-
 // The threads are not waited for: the program ends at once.
 void handleQuit(std::string_view) {
     stopSearch();

@@ -110,6 +110,15 @@ void announceSpinOption(std::string_view name, int fallback, int min, int max) {
               name.data(), fallback, min, max);
 }
 
+// Front ends send the names that other engines use, and the user would never learn why nothing changed.
+void logUnknownOption(std::string_view line, const std::string& name) {
+    if (name.empty())
+        logDebug("### No option name read from \"%.*s\": ignored ###\n", static_cast<int>(line.size()),
+                 line.data());
+    else
+        logDebug("### Unknown option \"%s\": ignored ###\n", name.c_str());
+}
+
 }  // namespace
 
 void announceOptions() {
@@ -125,7 +134,8 @@ void announceOptions() {
 void handleSetOption(std::string_view line) {
     const auto [name, value] = splitSetOption(line);
     const auto* option = std::ranges::find(options, name, &Option::name);
-    if (option == std::end(options) || !option->apply) return;
+    if (option == std::end(options)) return logUnknownOption(line, name);
+    if (!option->apply) return;
 
     // Tables that a search reads must not change under it.
     stopSearchAndWait();

@@ -1,5 +1,7 @@
 #include "frontend/uci/search_commands.h"
 
+#include <algorithm>
+
 #include "frontend/uci/engine_state.h"
 #include "frontend/uci/reports.h"
 #include "frontend/uci/words.h"
@@ -56,6 +58,12 @@ bool hasNoTimeLimit(std::string_view line) {
     return findWord(line, "mate") || (!movetime && findWord(line, "infinite"));
 }
 
+// A clock at or below zero has no time left. A negative time left is the engine's own sign for a fixed
+// time per move, which no clock that "go" gives may pass for.
+Milliseconds readTimeLeft(std::string_view line, std::string_view word) {
+    return std::max<Milliseconds>(getIntAfter(line, word, defaultTimeLeft), 0);
+}
+
 // The clock of the side to move, or none for a search without a time limit.
 std::optional<PlayerClock> readClock(std::string_view line, const Position& position) {
     if (hasNoTimeLimit(line)) return std::nullopt;
@@ -69,7 +77,7 @@ std::optional<PlayerClock> readClock(std::string_view line, const Position& posi
         .movesToGo = movesToControl > 0 ? movesPlayed + movesToControl : 0,
         .increment = getIntAfter(line, white ? "winc" : "binc", 0),
         .movesPlayed = movesPlayed,
-        .timeLeft = getIntAfter(line, white ? "wtime" : "btime", defaultTimeLeft),
+        .timeLeft = readTimeLeft(line, white ? "wtime" : "btime"),
     };
 }
 
@@ -109,6 +117,12 @@ void handlePosition(std::string_view line) {
     const int moveCount = readMoves(game, *moves);
     if (moveCount < engineState.previousMoveCount - 1) beginNewGame();
     engineState.previousMoveCount = moveCount;
+}
+
+// The game that begins is announced, so no move list of it may be taken for the start of yet another.
+void handleNewGame(std::string_view) {
+    beginNewGame();
+    engineState.previousMoveCount = 0;
 }
 
 void handleGo(std::string_view line) {

@@ -9,6 +9,9 @@ namespace ostrelin {
 // Builds the game from the start position or a FEN text and a list of moves.
 void handlePosition(std::string_view line);
 
+// A new game begins: its tables are emptied before its first search.
+void handleNewGame(std::string_view line);
+
 // Reads the clocks and starts a search of the game's current position.
 void handleGo(std::string_view line);
 
