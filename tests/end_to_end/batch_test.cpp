@@ -70,6 +70,23 @@ TEST_P(BatchTest, SelfTestFailsWithoutItsProblems) {
     EXPECT_TRUE(contains(output, "##### Moduletest failed! #####")) << output;
 }
 
+// The self-test writes its first game back as text. A move with 200,000 alternatives nests them as
+// deep in that text, deeper than the reader takes them back, so the round trip fails; it must not
+// crash the program on its way.
+TEST_P(BatchTest, SelfTestWritesAGameWithVeryManyAlternatives) {
+    std::string game = "[Result \"*\"]\n\n1. e4";
+    for (int i = 0; i < 200'000; ++i) game += " (1. d4)";
+    writeFile(directory.path / "moduletest.pgn", game + " *\n");
+    const auto [status, output] = start({"-m"}).finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_TRUE(contains(output,
+                         "Module Search tested successfully.\n"
+                         "### 1 variation(s) nested more than 1000 deep left out.\n"
+                         "### Module Pgn failed on game written and read again.\n"))
+        << output;
+    EXPECT_TRUE(contains(output, "##### Moduletest failed! #####")) << output;
+}
+
 TEST_P(BatchTest, TestSuiteListsWhatItMissed) {
     // A mark of the encoding before the first game hides none of it.
     writeFile(directory.path / "problems.pgn", "\xEF\xBB\xBF" + problems);
