@@ -53,6 +53,20 @@ std::string readFile(const std::filesystem::path& path) {
     return content.str();
 }
 
+std::map<std::string, std::string> readDirectory(const std::filesystem::path& directory) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink())
+            entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            entries[name] = readFile(entry.path());
+        else
+            entries[name] = "(directory)";
+    }
+    return entries;
+}
+
 void writeFile(const std::filesystem::path& path, std::string_view content) {
     if (!(std::ofstream(path, std::ios::binary) << content))
         throw std::runtime_error("cannot write " + path.string());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ std::vector<std::string> split(std::string_view text, char separator);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view content);
+
+// Every entry of a directory by name, with what it holds; a symbolic link with "-> " and where it
+// points, whether or not that exists.
+std::map<std::string, std::string> readDirectory(const std::filesystem::path& directory);
 
 // A file or folder in tests/data.
 std::filesystem::path getDataPath(std::string_view name);

@@ -70,6 +70,23 @@ TEST_P(BatchTest, SelfTestFailsWithoutItsProblems) {
     EXPECT_TRUE(contains(output, "##### Moduletest failed! #####")) << output;
 }
 
+// The self-test writes its first game back as text. A move with 200,000 alternatives nests them as
+// deep in that text, deeper than the reader takes them back, so the round trip fails; it must not
+// crash the program on its way.
+TEST_P(BatchTest, SelfTestWritesAGameWithVeryManyAlternatives) {
+    std::string game = "[Result \"*\"]\n\n1. e4";
+    for (int i = 0; i < 200'000; ++i) game += " (1. d4)";
+    writeFile(directory.path / "moduletest.pgn", game + " *\n");
+    const auto [status, output] = start({"-m"}).finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_TRUE(contains(output,
+                         "Module Search tested successfully.\n"
+                         "### 1 variation(s) nested more than 1000 deep left out.\n"
+                         "### Module Pgn failed on game written and read again.\n"))
+        << output;
+    EXPECT_TRUE(contains(output, "##### Moduletest failed! #####")) << output;
+}
+
 TEST_P(BatchTest, TestSuiteListsWhatItMissed) {
     // A mark of the encoding before the first game hides none of it.
     writeFile(directory.path / "problems.pgn", "\xEF\xBB\xBF" + problems);
@@ -289,7 +306,7 @@ TEST_P(BatchTest, ABookSourceWithoutMovesLeavesTheOldBook) {
         EXPECT_FALSE(contains(output, "Main thread terminated.")) << name;
         EXPECT_EQ(readFile(directory.path / BOOK_INDEX_NAME), "old index") << name;
         EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), "old moves") << name;
-        EXPECT_FALSE(std::filesystem::exists(directory.path / "book.bki.new")) << name;
+        EXPECT_EQ(readDirectory(directory.path).size(), 4u) << name;  // the book, the source and the log
     }
 }
 
@@ -320,7 +337,89 @@ TEST_P(BatchTest, AFailedBookBuildLeavesTheOldBook) {
     EXPECT_TRUE(contains(shown, "\n### Illegal move: 2. Ke3\nrnbqkbnr\n")) << shown;
     EXPECT_TRUE(contains(shown, "rnbqkbnr\npppp*ppp\n")) << shown;
     EXPECT_TRUE(bookIsOld());
-    EXPECT_FALSE(std::filesystem::exists(directory.path / "book.bki.new"));
+    EXPECT_EQ(readDirectory(directory.path).size(), 4u);  // the book, the source and the log
+}
+
+// The two files of the book that the library builds from the reference games.
+std::pair<std::string, std::string> buildReferenceBook() {
+    TemporaryDirectory here;
+    Book book;
+    book.directory = here.path;
+    EXPECT_TRUE(initializeBook(book) && importBookFile(book, getDataPath("games.pgn")) && closeBook(book));
+    return {readFile(here.path / BOOK_INDEX_NAME), readFile(here.path / BOOK_MOVE_NAME)};
+}
+
+// The builder's files of its own are new ones under names that nothing has: files of the user's, links
+// and links to nothing that bear the names it once used stay as they are, and so does a source of
+// such a name.
+TEST_P(BatchTest, ABookBuildWritesOnlyTheBook) {
+    const auto [index, moves] = buildReferenceBook();
+    const std::vector<std::string> names = {"book.bki.new", "book.bkm.new", "book.bkm.old"};
+    const std::string games = readFile(getDataPath("games.pgn"));
+    const auto makeEntry = [&](int kind, const std::string& name) {
+        const auto path = directory.path / name;
+        if (kind == 0) writeFile(path, "the user's " + name);
+        if (kind == 1) std::filesystem::create_symlink("kept.txt", path);
+        if (kind == 2) std::filesystem::create_symlink("nowhere", path);
+    };
+    // Each name is in turn a file, a link to a file and a link to nothing; last the source bears one.
+    for (int run = 0; run < 4; ++run) {
+        for (const auto& entry : std::filesystem::directory_iterator(directory.path))
+            std::filesystem::remove(entry.path());
+        writeFile(directory.path / "kept.txt", "kept");
+        writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+        writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+        std::string source = "games.pgn";
+        if (run < 3) {
+            for (std::size_t i = 0; i < names.size(); ++i)
+                makeEntry(static_cast<int>((run + i) % 3), names[i]);
+        } else {
+            source = "book.bkm.old";
+        }
+        writeFile(directory.path / source, games);
+        auto expected = readDirectory(directory.path);
+        expected[BOOK_INDEX_NAME] = index;
+        expected[BOOK_MOVE_NAME] = moves;
+
+        const auto [status, output] = start({"-t", "/dev/null", "-b", source}).finish();
+        EXPECT_EQ(status, 0) << output;
+        auto found = readDirectory(directory.path);
+        EXPECT_EQ(found.erase("ostrelin.log"), 1u);
+        EXPECT_EQ(found, expected) << "run " << run;
+    }
+}
+
+// The finished book would take the place of its own source: the games would be lost.
+TEST_P(BatchTest, ABookSourceThatIsTheBookIsRefused) {
+    const std::string games = readFile(getDataPath("games.pgn"));
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, games);
+    std::filesystem::create_symlink(BOOK_MOVE_NAME, directory.path / "games.pgn");
+    const auto before = readDirectory(directory.path);
+    for (const auto& [source, bookFile] : std::vector<std::pair<std::string, std::string>>{
+             {"book.bkm", "book.bkm"},
+             {"./book.bki", "book.bki"},
+             {"games.pgn", "book.bkm"},
+             {(directory.path / "book.bkm").string(), "book.bkm"}}) {
+        const auto [status, output] = start({"-t", "/dev/null", "-b", source}).finish();
+        EXPECT_EQ(status, 255) << output;
+        EXPECT_TRUE(
+            contains(output, "### PGN file '" + source + "' is the book file '" + bookFile + "' itself.\n"))
+            << output;
+        auto found = readDirectory(directory.path);
+        found.erase("ostrelin.log");
+        EXPECT_EQ(found, before) << source;
+    }
+
+    // A link in the book's place is what the book replaces; the games it names stay.
+    std::filesystem::remove(directory.path / "games.pgn");
+    std::filesystem::rename(directory.path / BOOK_MOVE_NAME, directory.path / "games.pgn");
+    std::filesystem::create_symlink("games.pgn", directory.path / BOOK_MOVE_NAME);
+    const auto [status, output] = start({"-t", "/dev/null", "-b", "book.bkm"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(readFile(directory.path / "games.pgn"), games);
+    EXPECT_FALSE(std::filesystem::is_symlink(directory.path / BOOK_MOVE_NAME));
+    EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), buildReferenceBook().second);
 }
 
 RUN_FOR_EACH_PROGRAM(BatchTest);

@@ -1,18 +1,60 @@
 #include "frontend/batch/book.h"
 
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <random>
 #include <system_error>
+#include <tuple>
 
 #include "frontend/pgn/reader.h"
 #include "support/io.h"
+#include "support/text.h"
 
 namespace ostrelin {
 
 namespace {
 
-// The files are written under these names and renamed when they are complete.
-std::filesystem::path getPartialPath(const Book& book, const char* name) {
-    return book.directory / (std::string(name) + ".new");
+constexpr int SCRATCH_NAME_TRIALS = 100;
+
+// A file of the builder's own beside the book, such as "book.bki.3f09a2c1.new". It is made new, under a
+// name that nothing has yet and never through a symbolic link, so that no file of the user's is written
+// over; a name that is taken is tried again with another number. Nothing when it cannot be made.
+std::optional<std::filesystem::path> createScratchFile(const std::filesystem::path& directory,
+                                                       const char* name, const char* ending, File& file) {
+    // The names need only differ from run to run: one that is taken costs a trial.
+    static std::minstd_rand random(
+        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::filesystem::path path;
+    for (int trial = 0; trial < SCRATCH_NAME_TRIALS; ++trial) {
+        path = directory / formatText("%s.%08x.%s", name, static_cast<unsigned>(random()), ending);
+        errno = 0;
+        file = openFile(path, "wbx");
+        if (file) return path;
+        if (errno != EEXIST) break;
+    }
+    logReport("### Could not open book file '%s'.\n", path.c_str());
+    return std::nullopt;
+}
+
+// The old move file, copied to a scratch file of its own.
+std::optional<std::filesystem::path> copyToScratchFile(const std::filesystem::path& source,
+                                                       const std::filesystem::path& directory) {
+    const File old = openFile(source, "rb");
+    if (!old) return std::nullopt;
+    File copy;
+    auto path = createScratchFile(directory, BOOK_MOVE_NAME, "old", copy);
+    if (!path) return std::nullopt;
+    std::array<char, 1 << 16> buffer;
+    bool copied = true;
+    while (const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), old.get()))
+        copied = copied && std::fwrite(buffer.data(), 1, read, copy.get()) == read;
+    copied = !std::ferror(old.get()) && closeFile(copy) && copied;
+    if (copied) return path;
+    std::error_code ignored;
+    std::filesystem::remove(*path, ignored);
+    return std::nullopt;
 }
 
 std::int32_t getOffset(std::size_t recordNumber) {
@@ -109,32 +151,46 @@ bool appendBookMoveRecord(Book& book, std::uint64_t hashKey, const BookMoveRecor
 
 // The two files cannot change places at one stroke. The old move file is kept aside until the index
 // has followed the new one, so that a failure in between leaves the old book.
-bool replaceBook(const Book& book, const std::filesystem::path& newIndex,
-                 const std::filesystem::path& newMoves) {
+bool replaceBook(Book& book) {
     const auto index = book.directory / BOOK_INDEX_NAME;
     const auto moves = book.directory / BOOK_MOVE_NAME;
-    const auto oldMoves = book.directory / (std::string(BOOK_MOVE_NAME) + ".old");
     std::error_code error;
-    const bool hadMoves = std::filesystem::exists(moves, error);
-    if (hadMoves)
-        std::filesystem::copy_file(moves, oldMoves, std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) std::filesystem::rename(newMoves, moves, error);
+    std::optional<std::filesystem::path> oldMoves;
+    if (std::filesystem::exists(moves, error)) {
+        oldMoves = copyToScratchFile(moves, book.directory);
+        if (!oldMoves) error = std::make_error_code(std::errc::io_error);
+    }
+    if (!error) std::filesystem::rename(book.moveScratch, moves, error);
     if (error) {
         logReport("### Could not write book file '%s'.\n", moves.c_str());
-        std::filesystem::remove(oldMoves, error);
+        if (oldMoves) std::filesystem::remove(*oldMoves, error);
         return false;
     }
-    std::filesystem::rename(newIndex, index, error);
+    book.moveScratch.clear();
+    std::filesystem::rename(book.indexScratch, index, error);
     if (error) {
         logReport("### Could not write book file '%s'.\n", index.c_str());
-        if (hadMoves)
-            std::filesystem::rename(oldMoves, moves, error);
+        if (oldMoves)
+            std::filesystem::rename(*oldMoves, moves, error);
         else
             std::filesystem::remove(moves, error);
         return false;
     }
-    std::filesystem::remove(oldMoves, error);
+    book.indexScratch.clear();
+    if (oldMoves) std::filesystem::remove(*oldMoves, error);
     return true;
+}
+
+// The book file that the finished book would put in the place of the file at `path`, if there is one.
+std::optional<std::filesystem::path> findBookFileAt(const Book& book, const std::string& path) {
+    for (const char* name : {BOOK_INDEX_NAME, BOOK_MOVE_NAME}) {
+        const std::filesystem::path bookFile = book.directory / name;
+        std::error_code error;
+        // A link in the book's place is replaced itself; the file it names stays.
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(bookFile, error))) continue;
+        if (std::filesystem::equivalent(path, bookFile, error)) return bookFile;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -146,14 +202,14 @@ bool initializeBook(Book& book) {
     book.chainEnd.resize(BOOK_INDEX_BUCKETS);
     for (std::size_t bucket = 0; bucket < book.chainEnd.size(); ++bucket)
         book.chainEnd[bucket] = getOffset(bucket);
-    for (auto [file, name] :
-         {std::pair{&book.indexFile, BOOK_INDEX_NAME}, {&book.moveFile, BOOK_MOVE_NAME}}) {
-        const std::filesystem::path path = getPartialPath(book, name);
-        *file = openFile(path, "wb");
-        if (*file) continue;
-        logReport("### Could not open book file '%s'.\n", path.c_str());
-        discardBook(book);
-        return false;
+    for (auto [file, path, name] : {std::tuple{&book.indexFile, &book.indexScratch, BOOK_INDEX_NAME},
+                                    {&book.moveFile, &book.moveScratch, BOOK_MOVE_NAME}}) {
+        auto created = createScratchFile(book.directory, name, "new", *file);
+        if (!created) {
+            discardBook(book);
+            return false;
+        }
+        *path = std::move(*created);
     }
     return true;
 }
@@ -234,11 +290,9 @@ std::optional<std::int32_t> findBookMove(const Book& book, std::uint64_t hashKey
 }
 
 bool closeBook(Book& book) {
-    const auto newIndex = getPartialPath(book, BOOK_INDEX_NAME);
-    const auto newMoves = getPartialPath(book, BOOK_MOVE_NAME);
-    bool written = writeAndClose(book.indexFile, serializeIndex(book.index), newIndex);
-    written = writeAndClose(book.moveFile, serializeMoves(book.moves), newMoves) && written;
-    if (written) written = replaceBook(book, newIndex, newMoves);
+    bool written = writeAndClose(book.indexFile, serializeIndex(book.index), book.indexScratch);
+    written = writeAndClose(book.moveFile, serializeMoves(book.moves), book.moveScratch) && written;
+    if (written) written = replaceBook(book);
     if (!written) discardBook(book);
     return written;
 }
@@ -246,13 +300,20 @@ bool closeBook(Book& book) {
 void discardBook(Book& book) {
     book.indexFile.reset();
     book.moveFile.reset();
-    std::error_code ignored;
-    std::filesystem::remove(getPartialPath(book, BOOK_INDEX_NAME), ignored);
-    std::filesystem::remove(getPartialPath(book, BOOK_MOVE_NAME), ignored);
+    for (std::filesystem::path* path : {&book.indexScratch, &book.moveScratch}) {
+        std::error_code ignored;
+        if (!path->empty()) std::filesystem::remove(*path, ignored);
+        path->clear();
+    }
 }
 
 int buildBook(const std::string& pgnPath) {
     Book book;
+    // The games would be lost under the book made from them.
+    if (const auto bookFile = findBookFileAt(book, pgnPath)) {
+        logReport("### PGN file '%s' is the book file '%s' itself.\n", pgnPath.c_str(), bookFile->c_str());
+        return 255;
+    }
     if (!initializeBook(book)) return 255;
     if (!importBookFile(book, pgnPath)) {
         discardBook(book);

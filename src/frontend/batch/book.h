@@ -54,9 +54,11 @@ struct Book {
     std::vector<std::int32_t> chainEnd;
     std::int32_t recordLimit = MAX_BOOK_RECORDS;  // of each file
     File indexFile, moveFile;
+    std::filesystem::path indexScratch, moveScratch;  // the new files until they take the book's place
 };
 
-// Starts a new book with empty buckets. False, after a "###" line, when its files cannot be opened.
+// Starts a new book with empty buckets and its two new files, made under names of their own. False,
+// after a "###" line, when they cannot be made.
 [[nodiscard]] bool initializeBook(Book& book);
 
 // Enters the games of a PGN file. False, after a "###" line, when the file cannot be read, gives no
@@ -83,7 +85,8 @@ std::optional<std::int32_t> findBookMove(const Book& book, std::uint64_t hashKey
 // Gives up the new files and leaves the old book as it was.
 void discardBook(Book& book);
 
-// The whole build from a PGN file: 0, or 255 after a failure.
+// The whole build from a PGN file: 0, or 255 after a failure. A source that is a file of the book
+// itself is refused before anything is written.
 int buildBook(const std::string& pgnPath);
 
 }  // namespace ostrelin

@@ -39,12 +39,17 @@ MoveTree newMoveNode(const Position& position, Move move, const MoveNode* previo
 }
 
 void appendAlternative(MoveNode& node, MoveTree variation) {
-    for (MoveNode* added = variation.get(); added; added = added->alternativeNode.get())
+    MoveNode* end = nullptr;
+    for (MoveNode* added = variation.get(); added; added = added->alternativeNode.get()) {
         added->previousNode = node.previousNode;
+        end = added;
+    }
+    if (!end) return;
 
-    MoveNode* last = &node;
+    MoveNode* last = node.lastAlternative ? node.lastAlternative : &node;
     while (last->alternativeNode) last = last->alternativeNode.get();
     last->alternativeNode = std::move(variation);
+    node.lastAlternative = end;
 }
 
 std::optional<Position> getStartPosition(const PgnGame& game) {

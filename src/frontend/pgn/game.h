@@ -28,6 +28,8 @@ struct MoveNode {
     const MoveNode* previousNode = nullptr;
     MoveTree nextNode;
     MoveTree alternativeNode;  // another move from the same position
+    // The last node of the chain of alternatives, where appendAlternative() goes on from.
+    MoveNode* lastAlternative = nullptr;
     std::optional<std::string> comment;
     std::string nag;  // annotation glyphs, such as "$1 $14"
 };
@@ -78,7 +80,8 @@ inline Move getNodeMove(const MoveNode& node) {
     return node.move;
 }
 
-// Links a variation behind the node's last alternative.
+// Links a variation behind the node's last alternative. Alternatives are only ever added this way:
+// the node keeps where its chain ends, so a move with many alternatives is read in linear time.
 void appendAlternative(MoveNode& node, MoveTree variation);
 
 // The position that the FEN tag gives, or else the standard one. Nothing when the FEN tag is refused,

@@ -109,7 +109,7 @@ TEST(Book, EntersTheMovesOfDecidedGames) {
         EXPECT_EQ(readMoves(built, START_FEN), start) << name;
         EXPECT_EQ(readMoves(built, afterE4), second) << name;
         EXPECT_EQ(readMoves(built, afterE4E5), third) << name;
-        EXPECT_FALSE(std::filesystem::exists(built.directory.path / "book.bki.new")) << name;
+        EXPECT_EQ(readDirectory(built.directory.path).size(), 3u) << name;  // the book and its source
     }
 }
 
@@ -199,11 +199,12 @@ TEST(Book, AFailedBuildLeavesTheOldBook) {
     TemporaryDirectory directory;
     writeFile(directory.path / BOOK_INDEX_NAME, "old index");
     writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    // The old book and, if it is there, the source; no file of the build's own.
     const auto bookIsOld = [&] {
-        return readFile(directory.path / BOOK_INDEX_NAME) == "old index" &&
-               readFile(directory.path / BOOK_MOVE_NAME) == "old moves" &&
-               !std::filesystem::exists(directory.path / "book.bki.new") &&
-               !std::filesystem::exists(directory.path / "book.bkm.new");
+        auto entries = readDirectory(directory.path);
+        entries.erase("games.pgn");
+        return entries == std::map<std::string, std::string>{{BOOK_INDEX_NAME, "old index"},
+                                                             {BOOK_MOVE_NAME, "old moves"}};
     };
 
     // A collection that cannot be read.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "board/fen.h"
 #include "frontend/pgn/reader.h"
 #include "frontend/pgn/san.h"
@@ -76,6 +78,24 @@ TEST(PgnWriter, WritesMoveText) {
     const PgnGame fromBlack =
         gameFrom("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 12\"]\n\n12... Kd7 13. Kd2");
     EXPECT_EQ(generateMoveText(fromBlack.firstMove.get(), ""), "12... Kd7 13. Kd2");
+}
+
+// Each alternative of a move is written inside the one before it, so the text nests as deep as the
+// move has alternatives; nothing in the writer may take a frame per level.
+TEST(PgnWriter, WritesAMoveWithVeryManyAlternatives) {
+    constexpr int alternatives = 200'000;
+    std::string moveText = "1. e4";
+    std::string expected = "1. e4";
+    for (int i = 0; i < alternatives; ++i) {
+        moveText += i % 2 ? " (1. d4)" : " (1. c4)";
+        expected += i % 2 ? " (1. d4" : " (1. c4";
+    }
+    expected += std::string(alternatives, ')') + " *";
+    const PgnGame game = gameFrom("[Result \"*\"]\n\n" + moveText + " *");
+
+    std::string text = generateMoveText(game.firstMove.get(), "*");
+    std::ranges::replace(text, '\n', ' ');
+    EXPECT_EQ(text, expected);
 }
 
 TEST(PgnWriter, WrapsLongMoveText) {
