@@ -166,7 +166,7 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
     engine.send("isready");
     EXPECT_EQ(engine.readUntil("readyok"), Lines{"readyok"});
     const std::string unknown = "### Unknown option \"";
-    const std::string unread = "### No option name read from \"";
+    const std::string unread = "### No option name and value read from \"";
     Lines logged;
     for (const std::string& line : split(readLog(), '\n'))
         if (line.starts_with(unknown) || line.starts_with(unread)) logged.push_back(line);

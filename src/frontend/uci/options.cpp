@@ -113,8 +113,8 @@ void announceSpinOption(std::string_view name, int fallback, int min, int max) {
 // Front ends send the names that other engines use, and the user would never learn why nothing changed.
 void logUnknownOption(std::string_view line, const std::string& name) {
     if (name.empty())
-        logDebug("### No option name read from \"%.*s\": ignored ###\n", static_cast<int>(line.size()),
-                 line.data());
+        logDebug("### No option name and value read from \"%.*s\": ignored ###\n",
+                 static_cast<int>(line.size()), line.data());
     else
         logDebug("### Unknown option \"%s\": ignored ###\n", name.c_str());
 }
