@@ -222,9 +222,12 @@ void skipVariation(std::string_view text, std::size_t& index) {
     }
 }
 
+bool isLetter(char character) {
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+}
+
 bool isTagNameCharacter(char character) {
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
-           (character >= '0' && character <= '9') || character == '_';
+    return isLetter(character) || (character >= '0' && character <= '9') || character == '_';
 }
 
 // The square that the two characters at `index` name, if there are two.
@@ -363,8 +366,10 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
         } else if (character == '$') {
             const std::string glyph = copyUntil(text.substr(index - 1), " )\r\n");
             if (current) current->nag += (current->nag.empty() ? "" : " ") + glyph;
-        } else if (charInSet("KQRBNOabcdefgh", character)) {
-            // A word ends where a comment or a variation begins, even without a blank before it.
+        } else if (isLetter(character)) {
+            // A word that begins with a letter is a move; one that is none, such as "nf3", is refused
+            // rather than read from its second letter on. A word ends where a comment or a variation
+            // begins, even without a blank before it.
             const std::size_t wordEnd = std::min(text.find_first_of(" \t\n\v\f\r);{(", index), text.size());
             const std::string_view word = text.substr(index - 1, wordEnd - index + 1);
             const Move move = parseSanMove(word, board);

@@ -256,7 +256,7 @@ TEST(PgnReader, BuildsTheTreeOfMoves) {
         {"( 1. e4 e5 ) 2. d4", " e2-e4 e7-e5 d2-d4"},
         {"1. e4 e5) 2. Nf3 (2. d4)) Nc6", " e2-e4 e7-e5 g1-f3 (d2-d4) b8-c6"},
         {"1. e4 ; 1... d5 {\n e5 ; (\r2. Nf3", " e2-e4 e7-e5 g1-f3"},
-        {"%start e4\n1. e4\n  % ( 2. d4\n e5 %x", " e2-e4 e7-e5"},
+        {"%start e4\n1. e4\n  % ( 2. d4\n e5 %2. Nf3", " e2-e4 e7-e5 g1-f3"},
         {"1. e4{best} e5(1... c5;\n) 2. Nf3", " e2-e4 {best} e7-e5 (c7-c5) g1-f3"},
         {"1. e4 e5 (1... d5 (1... c5)) 2. Nf3 1-0", " e2-e4 e7-e5 (d7-d5 (c7-c5)) g1-f3"},
         {"1. e4 {never closed", " e2-e4 {never closed}"},
@@ -315,6 +315,9 @@ TEST(PgnReader, StopsAtBadInput) {
         {"1. e8", "### Illegal move: 1. e8\n"},
         {"1. e4 (1. e5) e5", "### Illegal move: 1. e5\n"},
         {"1. e4 e5 2. Q", "### Illegal move: 2. Q\n"},
+        {"1. e4 e5 2. nf3", "### Illegal move: 2. nf3\n"},
+        {"1. Pe4", "### Illegal move: 1. Pe4\n"},
+        {"1. e4 e5 2. Zf3", "### Illegal move: 2. Zf3\n"},
         {"1. " + longWord, "### Illegal move: 1. " + longWord.substr(0, 32) + "\n"},
     };
     for (const auto& [moveText, message] : cases) {
