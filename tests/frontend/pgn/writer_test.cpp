@@ -90,7 +90,8 @@ TEST(PgnWriter, WritesAMoveWithVeryManyAlternatives) {
         moveText += i % 2 ? " (1. d4)" : " (1. c4)";
         expected += i % 2 ? " (1. d4" : " (1. c4";
     }
-    expected += std::string(alternatives, ')') + " *";
+    expected.append(alternatives, ')');
+    expected += " *";
     const PgnGame game = gameFrom("[Result \"*\"]\n\n" + moveText + " *");
 
     std::string text = generateMoveText(game.firstMove.get(), "*");
