@@ -101,6 +101,39 @@ struct LinePlace {
     }
 };
 
+// What a pipe brings between the words of a game: blanks, line ends and comments to the end of a line,
+// which may run on without end after a game's last word. They are kept as they are up to a bound;
+// beyond it only the line ends that the reading can tell apart stay: one, or an empty line.
+constexpr std::size_t MAX_FILLER_KEPT = 4096;
+
+class Filler {
+public:
+    void take(char character) {
+        if (!lines.addLineEnd(character)) containsEmptyLine |= lines.takeCharacter(character);
+        endsLine |= isLineEnd(character);
+        if (bytes.size() < MAX_FILLER_KEPT)
+            bytes += character;
+        else
+            overflowed = true;
+    }
+
+    // Moves the filler to the end of the text, before what follows it.
+    void moveTo(std::string& text, char next) {
+        if (!overflowed)
+            text += bytes;
+        else
+            text += containsEmptyLine || lines.takeCharacter(next) ? "\n\n" : endsLine ? "\n" : " ";
+        *this = {};
+    }
+
+private:
+    std::string bytes;
+    LinePlace lines;
+    bool containsEmptyLine = false;
+    bool endsLine = false;
+    bool overflowed = false;
+};
+
 // Where the scan of a file stands; it carries across the chunks in which the file is read.
 struct GameScan {
     ByteFilter bytes;
@@ -110,6 +143,7 @@ struct GameScan {
     bool onTagLine = false;
     bool afterTagLine = false;  // nothing but the tag lines of the last game since it began
     bool keepsTexts = false;    // the source can't be read twice
+    Filler filler;              // of the text kept last
 };
 
 // Whether the character is the '[' that opens a game. A game opens at a tag line, a '[' that begins a
@@ -125,7 +159,8 @@ bool opensGame(GameScan& scan, char character) {
     if (lines.takeCharacter(character) && scan.commentDepth == 0) scan.afterTagLine = false;
     if (character == ' ' || scan.inLineComment) return false;
     if (scan.commentDepth > 0) {
-        // A '{' in a comment followed by anything but blanks is taken to have ended the comment.
+        // After a '{' in a comment, any character but a blank or a brace is taken to mean that the
+        // comment has ended.
         if (character == '{')
             ++scan.commentDepth;
         else if (character == '}')
@@ -152,10 +187,20 @@ bool opensGame(GameScan& scan, char character) {
 }
 
 // A kept text ends with its last character that is not white space, as a text read from a file does.
-void finishLastText(PgnFile& pgnFile) {
+void finishLastText(PgnFile& pgnFile, GameScan& scan) {
     if (pgnFile.gameText.empty()) return;
     std::string& text = pgnFile.gameText.back();
+    scan.filler.moveTo(text, '\n');
     text.erase(text.find_last_not_of(WHITE_SPACE) + 1);
+}
+
+void keepCharacter(PgnFile& pgnFile, GameScan& scan, char character) {
+    // Bytes before the first game belong to none.
+    if (pgnFile.gameText.empty()) return;
+    if (character == ' ' || isLineEnd(character) || scan.inLineComment) return scan.filler.take(character);
+    std::string& text = pgnFile.gameText.back();
+    scan.filler.moveTo(text, character);
+    text += character;
 }
 
 void scanCharacter(PgnFile& pgnFile, GameScan& scan, char character, std::uint64_t offset) {
@@ -163,12 +208,11 @@ void scanCharacter(PgnFile& pgnFile, GameScan& scan, char character, std::uint64
         pgnFile.gameStart.push_back(offset);
         ++pgnFile.numberOfGames;
         if (scan.keepsTexts) {
-            finishLastText(pgnFile);
+            finishLastText(pgnFile, scan);
             pgnFile.gameText.emplace_back();
         }
     }
-    // Bytes before the first game belong to none.
-    if (scan.keepsTexts && !pgnFile.gameText.empty()) pgnFile.gameText.back() += character;
+    if (scan.keepsTexts) keepCharacter(pgnFile, scan, character);
 }
 
 void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
@@ -190,7 +234,7 @@ bool indexGames(PgnFile& pgnFile) {
     }
     if (std::ferror(stream)) return false;
     for (char character : scan.bytes.finish()) scanCharacter(pgnFile, scan, character, offset);
-    finishLastText(pgnFile);
+    finishLastText(pgnFile, scan);
     pgnFile.gameStart.push_back(offset);
     return true;
 }
@@ -277,7 +321,13 @@ std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
     std::string text(pgnFile.gameStart[index] - start, '\0');
     if (std::fseek(pgnFile.file.get(), static_cast<long>(start), SEEK_SET) != 0) return std::nullopt;
     text.resize(std::fread(text.data(), 1, text.size(), pgnFile.file.get()));
-    return std::string(trimString(removeUnreadBytes(text)));
+    // Few texts hold a byte that is read as absent; the others are not copied.
+    if (text.find_first_of(std::string_view("\0\xEF", 2)) != std::string::npos)
+        text = removeUnreadBytes(text);
+    const std::string_view trimmed = trimString(text);
+    text.erase(static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size());
+    text.erase(0, static_cast<std::size_t>(trimmed.data() - text.data()));
+    return text;
 }
 
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {

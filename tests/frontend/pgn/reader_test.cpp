@@ -29,14 +29,21 @@ std::vector<std::string> readGames(const std::filesystem::path& path) {
     return games;
 }
 
-std::vector<std::string> readGamesFromPipe(const std::filesystem::path& fifo, const std::string& text) {
-    if (mkfifo(fifo.c_str(), 0600) != 0) return {"no pipe"};
-    std::thread writer([&] {
+// Makes a named pipe and writes the text into it from a thread of its own, for the caller to join once
+// it has read the pipe.
+std::optional<std::thread> writeToPipe(const std::filesystem::path& fifo, const std::string& text) {
+    if (mkfifo(fifo.c_str(), 0600) != 0) return std::nullopt;
+    return std::thread([fifo, &text] {
         const File stream = openFile(fifo, "wb");
         if (stream) std::fwrite(text.data(), 1, text.size(), stream.get());
     });
+}
+
+std::vector<std::string> readGamesFromPipe(const std::filesystem::path& fifo, const std::string& text) {
+    auto writer = writeToPipe(fifo, text);
+    if (!writer) return {"no pipe"};
     auto games = readGames(fifo);
-    writer.join();
+    writer->join();
     return games;
 }
 
@@ -104,15 +111,11 @@ TEST(PgnReader, RefusesWhatItCannotRead) {
 // A record opened anew forgets the games that it kept from a pipe.
 TEST(PgnReader, ReadsAFileAfterAPipeInTheSameRecord) {
     TemporaryDirectory directory;
-    const auto fifo = directory.path / "pipe";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const File stream = openFile(fifo, "wb");
-        if (stream) std::fwrite(game2.data(), 1, game2.size(), stream.get());
-    });
+    auto writer = writeToPipe(directory.path / "pipe", game2);
+    ASSERT_TRUE(writer);
     PgnFile pgnFile;
-    const bool pipeOpened = openPgnFile(pgnFile, fifo);
-    writer.join();
+    const bool pipeOpened = openPgnFile(pgnFile, directory.path / "pipe");
+    writer->join();
     ASSERT_TRUE(pipeOpened);
     writeFile(directory.path / "games.pgn", game3);
     ASSERT_TRUE(openPgnFile(pgnFile, directory.path / "games.pgn"));
@@ -304,6 +307,28 @@ TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
     EXPECT_EQ(alternatives, MAX_VARIATION_DEPTH);
     game.firstMove->alternativeNode.reset();
     EXPECT_EQ(describeLine(game.firstMove.get()), " e2-e4 e7-e5 (c7-c5 (c7-c6))");
+}
+
+// Blank lines and comments to the end of a line hold no game, however many a pipe brings: what is kept
+// of them stays small, and the games read as they would from a file.
+TEST(PgnReader, KeepsLittleOfWhatAPipeBringsBetweenWords) {
+    std::string filler;
+    for (int line = 0; line < 20000; ++line) filler += line % 2 ? "\r\n" : "% from a database\r\n";
+    const std::string text = "[White \"A\"]\n" + filler + "\n1. e4" + std::string(100000, ' ') + "e5 *\n" +
+                             filler + game2 + "\n; the end\n" + filler;
+    TemporaryDirectory directory;
+    auto writer = writeToPipe(directory.path / "pipe", text);
+    ASSERT_TRUE(writer);
+    PgnFile pgnFile;
+    const bool pipeOpened = openPgnFile(pgnFile, directory.path / "pipe");
+    writer->join();
+    ASSERT_TRUE(pipeOpened);
+    ASSERT_EQ(pgnFile.gameText.size(), 2U);
+    EXPECT_EQ(pgnFile.gameText[1], game2);
+    for (const std::string& kept : pgnFile.gameText) EXPECT_LT(kept.capacity(), 20000U) << kept.substr(0, 12);
+    PgnGame game;
+    ASSERT_EQ(parseGame(pgnFile.gameText[0], game), std::nullopt);
+    EXPECT_EQ(describeLine(game.firstMove.get()), " e2-e4 e7-e5");
 }
 
 TEST(PgnReader, StopsAtBadInput) {
