@@ -159,6 +159,7 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
         "setoption value 3 name Hash",
         "setoption name  Hash value 8",
         "setoption name Hash",
+        "setoption name Clear Hash",
         "setoption",
     };
     Process engine = start();
@@ -169,11 +170,14 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
     const std::string unread = "### No option name and value read from \"";
     Lines logged;
     for (const std::string& line : split(readLog(), '\n'))
-        if (line.starts_with(unknown) || line.starts_with(unread)) logged.push_back(line);
+        if (line.starts_with("### Unknown option") || line.starts_with("### No option") ||
+            line.starts_with("### Option"))
+            logged.push_back(line);
     EXPECT_EQ(logged,
               (Lines{unknown + "No Such Option\": ignored ###", unknown + "Threads\": ignored ###",
                      unread + "setoption value 3 name Hash\": ignored ###", unknown + " Hash\": ignored ###",
-                     unread + "setoption name Hash\": ignored ###", unread + "setoption\": ignored ###"}));
+                     "### Option \"Hash\" without a value: ignored ###",
+                     unknown + "Clear Hash\": ignored ###", unread + "setoption\": ignored ###"}));
 
     engine.send("position startpos");
     engine.send("go movetime 100");

@@ -110,13 +110,30 @@ void announceSpinOption(std::string_view name, int fallback, int min, int max) {
               name.data(), fallback, min, max);
 }
 
+bool isOptionName(std::string_view name) {
+    return std::ranges::find(options, name, &Option::name) != std::end(options);
+}
+
+// The name of a line that has no value, such as a front end sends for a button.
+std::string getNameWithoutValue(std::string_view line) {
+    const auto name = findWord(line, "name");
+    if (!name || findWord(line, "value")) return {};
+    const std::size_t first = *name + std::string_view("name").size() + 1;
+    return first < line.size() ? cutToTokenLength(line.substr(first), "name") : std::string();
+}
+
 // Front ends send the names that other engines use, and the user would never learn why nothing changed.
-void logUnknownOption(std::string_view line, const std::string& name) {
-    if (name.empty())
+void logUnreadOption(std::string_view line, const std::string& name) {
+    if (!name.empty()) {
+        logDebug("### Unknown option \"%s\": ignored ###\n", name.c_str());
+    } else if (const std::string sent = getNameWithoutValue(line); sent.empty()) {
         logDebug("### No option name and value read from \"%.*s\": ignored ###\n",
                  static_cast<int>(line.size()), line.data());
-    else
-        logDebug("### Unknown option \"%s\": ignored ###\n", name.c_str());
+    } else if (isOptionName(sent)) {
+        logDebug("### Option \"%s\" without a value: ignored ###\n", sent.c_str());
+    } else {
+        logDebug("### Unknown option \"%s\": ignored ###\n", sent.c_str());
+    }
 }
 
 }  // namespace
@@ -134,7 +151,7 @@ void announceOptions() {
 void handleSetOption(std::string_view line) {
     const auto [name, value] = splitSetOption(line);
     const auto* option = std::ranges::find(options, name, &Option::name);
-    if (option == std::end(options)) return logUnknownOption(line, name);
+    if (option == std::end(options)) return logUnreadOption(line, name);
     if (!option->apply) return;
 
     // Tables that a search reads must not change under it.
