@@ -253,14 +253,22 @@ bool beginsLine(std::string_view text, std::size_t index) {
     return before == std::string_view::npos || isLineEnd(text[before]);
 }
 
+// A ';', or a '%' that begins its line, opens a comment that runs to the end of the line.
+bool opensLineComment(std::string_view text, std::size_t index) {
+    return text[index] == ';' || (text[index] == '%' && beginsLine(text, index));
+}
+
+std::size_t findLineEnd(std::string_view text, std::size_t index) {
+    return std::min(text.find_first_of("\r\n", index), text.size());
+}
+
 // Moves past a variation that is not read, up to the ')' that closes it or the end of the text;
 // brackets in comments do not count.
 void skipVariation(std::string_view text, std::size_t& index) {
     for (int open = 1; index < text.size() && open > 0;) {
         const char character = text[index++];
         if (character == '{') index = std::min(text.find('}', index), text.size());
-        if (character == ';' || (character == '%' && beginsLine(text, index - 1)))
-            index = std::min(text.find_first_of("\r\n", index), text.size());
+        if (opensLineComment(text, index - 1)) index = findLineEnd(text, index);
         if (character == '(') ++open;
         if (character == ')') --open;
     }
@@ -394,9 +402,9 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
             const std::size_t end = std::min(text.find('}', index), text.size());
             if (current) current->comment = std::string(text.substr(index, end - index));
             index = end;
-        } else if (character == ';' || (character == '%' && beginsLine(text, index - 1))) {
+        } else if (opensLineComment(text, index - 1)) {
             // A comment to the end of its line, or a line kept for other programs: neither is kept.
-            index = std::min(text.find_first_of("\r\n", index), text.size());
+            index = findLineEnd(text, index);
         } else if (character == '(') {
             // Without a move to vary, the bracket is read as if it were not there.
             if (!current) continue;
