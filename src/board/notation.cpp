@@ -43,8 +43,4 @@ void printPositionAndHalt(const Position& position) {
     haltProgram();
 }
 
-void printMoveWithValue(Move move) {
-    logDebug("%s (%d)\n", moveToText(move).c_str(), getMoveValue(move));
-}
-
 }  // namespace ostrelin

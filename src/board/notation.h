@@ -43,6 +43,5 @@ std::string formatTime(std::int64_t seconds);
 
 void printPosition(const Position& position);
 void printPositionAndHalt(const Position& position);
-void printMoveWithValue(Move move);
 
 }  // namespace ostrelin
