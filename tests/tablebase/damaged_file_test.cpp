@@ -290,18 +290,30 @@ constexpr bool heapIsOurs = false;
 constexpr bool heapIsOurs = true;
 #endif
 
-// From now on the process gets no more than `more` bytes of writable memory beyond what it has. The
-// heaps that the threads of earlier tests left behind keep their room mapped and are made writable as
-// they grow, which a limit of the address space would let pass: the malloc that the main heap can't
-// meet goes to one of them.
-void limitWritableMemory(std::uint64_t more) {
+// Caps the writable memory of the process at what it has now and `more` bytes. The heaps that the
+// threads of earlier tests left behind keep their room mapped and are made writable as they grow, which
+// a limit of the address space would let pass: the malloc that the main heap can't meet goes to one of
+// them.
+void capWritableMemory(std::uint64_t more) {
     std::ifstream statm("/proc/self/statm");
     std::uint64_t writablePages = 0;
     for (int field = 0; field < 6; ++field) statm >> writablePages;  // the sixth field is theirs
+    // Only the soft limit, which may be raised again.
     rlimit limit{};
-    limit.rlim_cur = limit.rlim_max =
-        writablePages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + more;
+    getrlimit(RLIMIT_DATA, &limit);
+    limit.rlim_cur = writablePages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + more;
     setrlimit(RLIMIT_DATA, &limit);
+}
+
+// From now on the process gets no more than `more` bytes of writable memory beyond what it has. An
+// earlier test that freed much leaves that room in the heaps, where it would meet a large request
+// without any new memory; so what they hold free in large pieces is taken first, under a cap at what
+// the process has. Smaller pieces stay for the small requests.
+void limitWritableMemory(std::uint64_t more) {
+    capWritableMemory(0);
+    [[maybe_unused]] static void* volatile taken;  // where the compiler must assume that it is used
+    for (void* piece; (piece = std::malloc(64 << 10)) != nullptr;) taken = piece;
+    capWritableMemory(more);
 }
 
 // Takes every piece of the heap that is left; with `sparePage`, all but one piece of a page between two
