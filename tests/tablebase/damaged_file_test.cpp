@@ -1,12 +1,16 @@
 // Table files come from outside, so damaged ones are made here by the thousand: headers whose fields lie
 // under a mended checksum, blocks with flipped bits or cut short, files too short or too long. Each must
 // be refused, decode to something, or read as unknown; the sanitizers watch every access on the way.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -294,10 +298,21 @@ constexpr bool heapIsOurs = true;
 // threads of earlier tests left behind keep their room mapped and are made writable as they grow, which
 // a limit of the address space would let pass: the malloc that the main heap can't meet goes to one of
 // them.
+//
+// It is called when the heap may have nothing left to give, so it reads the count without the heap.
 void capWritableMemory(std::uint64_t more) {
-    std::ifstream statm("/proc/self/statm");
+    std::array<char, 256> statm{};
+    const int descriptor = ::open("/proc/self/statm", O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    const ssize_t length = ::read(descriptor, statm.data(), statm.size());
+    ::close(descriptor);
+    ASSERT_GT(length, 0);
+    // The sixth field is the count of writable pages.
+    const char* field = statm.data();
+    const char* const end = statm.data() + length;
+    for (int skipped = 0; skipped < 5; ++skipped) field = std::find(field, end, ' ') + 1;
     std::uint64_t writablePages = 0;
-    for (int field = 0; field < 6; ++field) statm >> writablePages;  // the sixth field is theirs
+    ASSERT_TRUE(field < end && std::from_chars(field, end, writablePages).ec == std::errc{});
     // Only the soft limit, which may be raised again.
     rlimit limit{};
     getrlimit(RLIMIT_DATA, &limit);
