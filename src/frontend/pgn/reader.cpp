@@ -267,10 +267,14 @@ std::size_t findLineEnd(std::string_view text, std::size_t index) {
 void skipVariation(std::string_view text, std::size_t& index) {
     for (int open = 1; index < text.size() && open > 0;) {
         const char character = text[index++];
-        if (character == '{') index = std::min(text.find('}', index), text.size());
-        if (opensLineComment(text, index - 1)) index = findLineEnd(text, index);
-        if (character == '(') ++open;
-        if (character == ')') --open;
+        if (character == '{')
+            index = std::min(text.find('}', index), text.size());
+        else if (opensLineComment(text, index - 1))
+            index = findLineEnd(text, index);
+        else if (character == '(')
+            ++open;
+        else if (character == ')')
+            --open;
     }
 }
 

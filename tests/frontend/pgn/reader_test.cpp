@@ -288,7 +288,7 @@ TEST(PgnReader, NumbersTheMovesItReads) {
 TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
     std::string moveText = "1. e4";
     for (int i = 0; i <= MAX_VARIATION_DEPTH; ++i) moveText += " (1. d4";
-    moveText += " {a ( and a ) in a comment} ; a ) in a comment to the end of a line\n(1. c4) 1... d5";
+    moveText += " {a ( and a ) in a comment} ; a ) in a comment to the end of a line\n(1. c4) 1... d5 {;}";
     for (int i = 0; i <= MAX_VARIATION_DEPTH; ++i) moveText += ")";
     moveText += " 1... e5 (1... c5 (1... c6)) *";
 
