@@ -208,6 +208,29 @@ TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
     EXPECT_TRUE(contains(readLog(), "### Could not open PGN file 'missing.pgn'.")) << readLog();
 }
 
+// A pipe is kept in a file while it is read. When that file can't be made, or can't take the whole pipe,
+// the run ends at once: games cut short would be read as if they were whole.
+TEST_P(BatchTest, APipeThatCannotBeKeptFails) {
+    std::string games;
+    while (games.size() < 200'000) games += "[White \"A\"]\n\n*\n\n";
+    writeFile(directory.path / "games.pgn", games);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"TMPDIR=/nonexistent/folder",
+         "### Could not make a file in '/nonexistent/folder' to hold the games of "
+         "'/dev/stdin': No such file or directory.\n"},
+        {"TMPDIR=.; ulimit -f 100",
+         "### Could not write the games of '/dev/stdin' to a file in '.': File too large.\n"},
+    };
+    for (const auto& [setting, message] : cases) {
+        // Past the limit the write fails, rather than the signal ending the program.
+        const std::string script =
+            "trap '' XFSZ; export " + setting + "; cat games.pgn 2>/dev/null | exec \"$0\" -t /dev/stdin";
+        const auto [status, output] = Process("/bin/sh", {"-c", script, GetParam()}, directory.path).finish();
+        EXPECT_EQ(status, 255) << setting << ": " << output;
+        EXPECT_EQ(output, message + "### Could not open PGN file '/dev/stdin'.\n") << setting;
+    }
+}
+
 TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
     TemporaryDirectory here;
     Book book;

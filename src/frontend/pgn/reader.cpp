@@ -1,7 +1,13 @@
 #include "frontend/pgn/reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "board/attackers.h"
@@ -101,39 +107,6 @@ struct LinePlace {
     }
 };
 
-// What a pipe brings between the words of a game: blanks, line ends and comments to the end of a line,
-// which may run on without end after a game's last word. They are kept as they are up to a bound;
-// beyond it only the line ends that the reading can tell apart stay: one, or an empty line.
-constexpr std::size_t MAX_FILLER_KEPT = 4096;
-
-class Filler {
-public:
-    void take(char character) {
-        if (!lines.addLineEnd(character)) containsEmptyLine |= lines.takeCharacter(character);
-        endsLine |= isLineEnd(character);
-        if (bytes.size() < MAX_FILLER_KEPT)
-            bytes += character;
-        else
-            overflowed = true;
-    }
-
-    // Moves the filler to the end of the text, before what follows it.
-    void moveTo(std::string& text, char next) {
-        if (!overflowed)
-            text += bytes;
-        else
-            text += containsEmptyLine || lines.takeCharacter(next) ? "\n\n" : endsLine ? "\n" : " ";
-        *this = {};
-    }
-
-private:
-    std::string bytes;
-    LinePlace lines;
-    bool containsEmptyLine = false;
-    bool endsLine = false;
-    bool overflowed = false;
-};
-
 // Where the scan of a file stands; it carries across the chunks in which the file is read.
 struct GameScan {
     ByteFilter bytes;
@@ -142,8 +115,6 @@ struct GameScan {
     bool inLineComment = false;  // after a ';', or on a line that begins with '%'
     bool onTagLine = false;
     bool afterTagLine = false;  // nothing but the tag lines of the last game since it began
-    bool keepsTexts = false;    // the source can't be read twice
-    Filler filler;              // of the text kept last
 };
 
 // Whether the character is the '[' that opens a game. A game opens at a tag line, a '[' that begins a
@@ -186,33 +157,10 @@ bool opensGame(GameScan& scan, char character) {
     return false;
 }
 
-// A kept text ends with its last character that is not white space, as a text read from a file does.
-void finishLastText(PgnFile& pgnFile, GameScan& scan) {
-    if (pgnFile.gameText.empty()) return;
-    std::string& text = pgnFile.gameText.back();
-    scan.filler.moveTo(text, '\n');
-    text.erase(text.find_last_not_of(WHITE_SPACE) + 1);
-}
-
-void keepCharacter(PgnFile& pgnFile, GameScan& scan, char character) {
-    // Bytes before the first game belong to none.
-    if (pgnFile.gameText.empty()) return;
-    if (character == ' ' || isLineEnd(character) || scan.inLineComment) return scan.filler.take(character);
-    std::string& text = pgnFile.gameText.back();
-    scan.filler.moveTo(text, character);
-    text += character;
-}
-
 void scanCharacter(PgnFile& pgnFile, GameScan& scan, char character, std::uint64_t offset) {
-    if (opensGame(scan, character)) {
-        pgnFile.gameStart.push_back(offset);
-        ++pgnFile.numberOfGames;
-        if (scan.keepsTexts) {
-            finishLastText(pgnFile, scan);
-            pgnFile.gameText.emplace_back();
-        }
-    }
-    if (scan.keepsTexts) keepCharacter(pgnFile, scan, character);
+    if (!opensGame(scan, character)) return;
+    pgnFile.gameStart.push_back(offset);
+    ++pgnFile.numberOfGames;
 }
 
 void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
@@ -220,22 +168,63 @@ void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offs
         for (char character : scan.bytes.take(chunk[i])) scanCharacter(pgnFile, scan, character, offset + i);
 }
 
-bool indexGames(PgnFile& pgnFile) {
+// The folder of a pipe's spool: the one that TMPDIR names, else /tmp.
+std::string getSpoolDirectory() {
+    const char* named = std::getenv("TMPDIR");
+    return named && *named ? named : "/tmp";
+}
+
+// A file without a name in the folder, open for writing and reading, that is gone once it is closed.
+File openSpoolFile(const std::string& directory) {
+    int descriptor = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        // A file system without files that never had a name: one is made and its name removed at once.
+        std::string name = directory + "/ostrelin-spool-XXXXXX";
+        descriptor = mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor >= 0) unlink(name.c_str());
+    }
+    if (descriptor < 0) return {};
+    File file(fdopen(descriptor, "w+b"));
+    if (!file) close(descriptor);
+    return file;
+}
+
+// Finds where the games begin. A source that can't go back, such as a pipe, is copied as it is read
+// into a spool file, from which its games are then read as from any file.
+bool indexGames(PgnFile& pgnFile, const std::string& path) {
     std::FILE* stream = pgnFile.file.get();
-    GameScan scan;
-    // A pipe can't go back to a game, so the games are kept as they go by.
-    scan.keepsTexts = std::fseek(stream, 0, SEEK_SET) != 0;
+    File spool;
+    std::string spoolDirectory;
+    if (fseeko(stream, 0, SEEK_SET) != 0) {
+        spoolDirectory = getSpoolDirectory();
+        spool = openSpoolFile(spoolDirectory);
+        if (!spool) {
+            logReport("### Could not make a file in '%s' to hold the games of '%s': %s.\n",
+                      spoolDirectory.c_str(), path.c_str(), std::strerror(errno));
+            return false;
+        }
+    }
     std::clearerr(stream);
+    GameScan scan;
     std::array<char, CHUNK_SIZE> chunk;
     std::uint64_t offset = 0;
-    for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE; offset += length) {
+    bool spooled = true;
+    for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE && spooled; offset += length) {
         length = std::fread(chunk.data(), 1, chunk.size(), stream);
         scanGameStarts(pgnFile, std::string_view(chunk.data(), length), offset, scan);
+        if (spool) spooled = std::fwrite(chunk.data(), 1, length, spool.get()) == length;
+    }
+    if (spool && spooled) spooled = std::fflush(spool.get()) == 0;
+    if (!spooled) {
+        // Games cut short would be read as if they were whole.
+        logReport("### Could not write the games of '%s' to a file in '%s': %s.\n", path.c_str(),
+                  spoolDirectory.c_str(), std::strerror(errno));
+        return false;
     }
     if (std::ferror(stream)) return false;
     for (char character : scan.bytes.finish()) scanCharacter(pgnFile, scan, character, offset);
-    finishLastText(pgnFile, scan);
     pgnFile.gameStart.push_back(offset);
+    if (spool) pgnFile.file = std::move(spool);
     return true;
 }
 
@@ -314,24 +303,22 @@ bool openPgnFile(PgnFile& pgnFile, const std::string& path) {
     closePgnFile(pgnFile);
     pgnFile.file = openFile(path, "rb");
     if (!pgnFile.file) return false;
-    if (indexGames(pgnFile)) return true;
+    if (indexGames(pgnFile, path)) return true;
     closePgnFile(pgnFile);
     return false;
 }
 
 void closePgnFile(PgnFile& pgnFile) {
     pgnFile.gameStart.clear();
-    pgnFile.gameText.clear();
     pgnFile.numberOfGames = 0;
     pgnFile.file.reset();
 }
 
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
     if (index < 1 || index > pgnFile.numberOfGames) return std::nullopt;
-    if (!pgnFile.gameText.empty()) return pgnFile.gameText[index - 1];
     const std::uint64_t start = pgnFile.gameStart[index - 1];
     std::string text(pgnFile.gameStart[index] - start, '\0');
-    if (std::fseek(pgnFile.file.get(), static_cast<long>(start), SEEK_SET) != 0) return std::nullopt;
+    if (fseeko(pgnFile.file.get(), static_cast<off_t>(start), SEEK_SET) != 0) return std::nullopt;
     text.resize(std::fread(text.data(), 1, text.size(), pgnFile.file.get()));
     // Few texts hold a byte that is read as absent; the others are not copied.
     if (text.find_first_of(std::string_view("\0\xEF", 2)) != std::string::npos)

@@ -21,13 +21,12 @@ constexpr int MAX_VARIATION_DEPTH = 1000;
 struct PgnFile {
     // Entry i - 1 is the offset of the '[' that opens game i; a last entry holds the end of the file.
     std::vector<std::uint64_t> gameStart;
-    // The texts of the games of a source that can't be read twice, such as a pipe; empty otherwise.
-    std::vector<std::string> gameText;
     int numberOfGames = 0;
     File file;
 };
 
-// False when the file cannot be opened or read. A source that can't be seeked is read to its end here.
+// False when the file cannot be opened or read. A source that can't be seeked, such as a pipe, is read
+// to its end here and kept in a temporary file without a name; a "###" line says when that fails.
 [[nodiscard]] bool openPgnFile(PgnFile& pgnFile, const std::string& path);
 void closePgnFile(PgnFile& pgnFile);
 
