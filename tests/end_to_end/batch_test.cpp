@@ -1,5 +1,6 @@
 // The batch modes of the real programs: the self-test, the test suite and the book builder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <random>
@@ -229,6 +230,30 @@ TEST_P(BatchTest, APipeThatCannotBeKeptFails) {
         EXPECT_EQ(status, 255) << setting << ": " << output;
         EXPECT_EQ(output, message + "### Could not open PGN file '/dev/stdin'.\n") << setting;
     }
+}
+
+// A game that begins past the first 4 GiB of its file is found and read. What lies before it is a hole in
+// a sparse file. The 64-bit program is left out: it takes as long, and its offsets were never short.
+TEST_P(BatchTest, ReadsAGamePastTheFirstFourGibibytes) {
+    if (!is32Bit()) GTEST_SKIP() << "offsets of 64 bits in any case";
+    const std::filesystem::path path = directory.path / "big.pgn";
+    writeFile(path, "");
+    std::filesystem::resize_file(path, std::uintmax_t{4} << 30);
+    {
+        const File stream = openFile(path, "ab");
+        ASSERT_TRUE(stream);
+        const std::string game =
+            "\n[White \"Far [#1]\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\"]\n\n1. "
+            "Re8# *\n";
+        ASSERT_EQ(std::fwrite(game.data(), 1, game.size(), stream.get()), game.size());
+    }
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || status.st_blocks > 2048) GTEST_SKIP() << "no sparse files here";
+
+    const auto [exitStatus, output] = start({"-t", "big.pgn"}).finish();
+    EXPECT_EQ(exitStatus, 0) << output;
+    EXPECT_TRUE(contains(output, "Processing file 'big.pgn' [1 game(s)]\n\n1 (1): Far [#1]-\n")) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'big.pgn': 1/1 solved")) << output;
 }
 
 TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {

@@ -1,6 +1,7 @@
 #include "frontend/pgn/reader.h"
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +18,15 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "support/io.h"
+#include "support/memory.h"
 #include "support/text.h"
 
 namespace ostrelin {
 
 namespace {
+
+// Games lie anywhere in a file of any size, in the 32-bit program as well.
+static_assert(sizeof(off_t) == 8);
 
 constexpr std::size_t CHUNK_SIZE = 8192;
 constexpr std::size_t MAX_SAN_LENGTH = 15;
@@ -317,7 +322,10 @@ void closePgnFile(PgnFile& pgnFile) {
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
     if (index < 1 || index > pgnFile.numberOfGames) return std::nullopt;
     const std::uint64_t start = pgnFile.gameStart[index - 1];
-    std::string text(pgnFile.gameStart[index] - start, '\0');
+    const std::uint64_t length = pgnFile.gameStart[index] - start;
+    // A game larger than the address space can't be held, as memory of any other kind that runs out.
+    if (length > std::string().max_size()) reportExhaustedMemory();
+    std::string text(static_cast<std::size_t>(length), '\0');
     if (fseeko(pgnFile.file.get(), static_cast<off_t>(start), SEEK_SET) != 0) return std::nullopt;
     text.resize(std::fread(text.data(), 1, text.size(), pgnFile.file.get()));
     // Few texts hold a byte that is read as absent; the others are not copied.
