@@ -112,6 +112,7 @@ int processTestsuite(const std::string& path, bool evaluationOnly) {
 
     for (int number = 1; number <= pgnFile.numberOfGames; ++number) {
         const auto game = loadGame(pgnFile, number);
+        if (pgnFile.gameLost) return -1;
         if (!game) continue;
         std::optional<bool> solved = false;
         if (presentProblem(run, *game, number, pgnFile.numberOfGames))

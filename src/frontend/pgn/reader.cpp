@@ -307,6 +307,7 @@ std::optional<Piece> readPromotion(std::string_view text) {
 bool openPgnFile(PgnFile& pgnFile, const std::string& path) {
     closePgnFile(pgnFile);
     pgnFile.file = openFile(path, "rb");
+    pgnFile.path = path;
     if (!pgnFile.file) return false;
     if (indexGames(pgnFile, path)) return true;
     closePgnFile(pgnFile);
@@ -316,6 +317,7 @@ bool openPgnFile(PgnFile& pgnFile, const std::string& path) {
 void closePgnFile(PgnFile& pgnFile) {
     pgnFile.gameStart.clear();
     pgnFile.numberOfGames = 0;
+    pgnFile.gameLost = false;
     pgnFile.file.reset();
 }
 
@@ -325,9 +327,29 @@ std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
     const std::uint64_t length = pgnFile.gameStart[index] - start;
     // A game larger than the address space can't be held, as memory of any other kind that runs out.
     if (length > std::string().max_size()) reportExhaustedMemory();
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (fseeko(pgnFile.file.get(), static_cast<off_t>(start), SEEK_SET) != 0) return std::nullopt;
-    text.resize(std::fread(text.data(), 1, text.size(), pgnFile.file.get()));
+    // The '[' that opens the next game is read too: that and the game's own '[' show that the game is
+    // still where the scan found it.
+    const bool last = index == pgnFile.numberOfGames;
+    std::string text(static_cast<std::size_t>(length) + (last ? 0 : 1), '\0');
+    std::FILE* stream = pgnFile.file.get();
+    if (fseeko(stream, static_cast<off_t>(start), SEEK_SET) != 0 ||
+        std::fread(text.data(), 1, text.size(), stream) != text.size()) {
+        if (std::ferror(stream))
+            logReport("### Game %d of PGN file '%s' could not be read: %s.\n", index, pgnFile.path.c_str(),
+                      std::strerror(errno));
+        else
+            logReport("### Game %d of PGN file '%s' is no longer where it was found: the file shrank.\n",
+                      index, pgnFile.path.c_str());
+        pgnFile.gameLost = true;
+        return std::nullopt;
+    }
+    if (text.front() != '[' || (!last && text.back() != '[')) {
+        logReport("### Game %d of PGN file '%s' is no longer where it was found: the file changed.\n", index,
+                  pgnFile.path.c_str());
+        pgnFile.gameLost = true;
+        return std::nullopt;
+    }
+    if (!last) text.pop_back();
     // Few texts hold a byte that is read as absent; the others are not copied.
     if (text.find_first_of(std::string_view("\0\xEF", 2)) != std::string::npos)
         text = removeUnreadBytes(text);

@@ -23,6 +23,10 @@ struct PgnFile {
     std::vector<std::uint64_t> gameStart;
     int numberOfGames = 0;
     File file;
+    std::string path;
+    // A game that the scan found could not be read where it was: the source shrank or changed since, or
+    // a read failed. What is read from the source can no longer be trusted.
+    bool gameLost = false;
 };
 
 // False when the file cannot be opened or read. A source that can't be seeked, such as a pipe, is read
@@ -31,7 +35,8 @@ struct PgnFile {
 void closePgnFile(PgnFile& pgnFile);
 
 // The text of game `index`, counted from 1, without its NUL bytes and byte-order marks; nothing when
-// there is no such game.
+// there is no such game, or, after a "###" line and with `gameLost` set, when it can't be read where
+// the scan found it.
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index);
 
 // What stops the reading of a game's moves.
@@ -54,7 +59,8 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game);
 // cannot be trusted.
 [[noreturn]] void haltOnInputError(const PgnInputError& error);
 
-// Game `index` of the file, counted from 1; nothing when there is no such game. Halts on bad input.
+// Game `index` of the file, counted from 1; nothing when there is no such game or it is lost, as
+// readGameText tells. Halts on bad input.
 std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index);
 
 // The value of the tag with exactly this name, cut to MAX_TAG_LENGTH; empty when there is none.

@@ -116,6 +116,32 @@ TEST(PgnReader, RefusesWhatItCannotRead) {
     EXPECT_FALSE(openPgnFile(pgnFile, directory.path));
 }
 
+// A file that shrinks or changes after its games were found gives no text where the games were; the
+// games before that place still read.
+TEST(PgnReader, TellsAGameThatIsNoLongerWhereItWasFound) {
+    const std::string text = game1 + "\n\n" + game2 + "\n\n" + game3 + "\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"cut in the third game", text.substr(0, text.find(game3) + 3)},
+        {"moved by one byte", " " + text.substr(0, text.size() - 1)},
+        {"emptied", ""},
+    };
+    for (const auto& [name, changed] : cases) {
+        TemporaryDirectory directory;
+        writeFile(directory.path / "games.pgn", text);
+        PgnFile pgnFile;
+        ASSERT_TRUE(openPgnFile(pgnFile, directory.path / "games.pgn"));
+        writeFile(directory.path / "games.pgn", changed);
+        std::vector<std::string> games;
+        for (int i = 1; i <= pgnFile.numberOfGames && !pgnFile.gameLost; ++i)
+            games.push_back(readGameText(pgnFile, i).value_or("lost"));
+        const std::vector<std::string> expected = name == "cut in the third game"
+                                                      ? std::vector<std::string>{game1, game2, "lost"}
+                                                      : std::vector<std::string>{"lost"};
+        EXPECT_EQ(games, expected) << name;
+        EXPECT_TRUE(pgnFile.gameLost) << name;
+    }
+}
+
 // A record opened anew forgets the games that it kept from a pipe.
 TEST(PgnReader, ReadsAFileAfterAPipeInTheSameRecord) {
     TemporaryDirectory directory;
