@@ -1,13 +1,9 @@
 #include "frontend/pgn/reader.h"
 
-#include <fcntl.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -17,6 +13,7 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "frontend/pgn/scan.h"
 #include "support/io.h"
 #include "support/memory.h"
 #include "support/text.h"
@@ -25,259 +22,27 @@ namespace ostrelin {
 
 namespace {
 
-// Games lie anywhere in a file of any size, in the 32-bit program as well.
-static_assert(sizeof(off_t) == 8);
-
-constexpr std::size_t CHUNK_SIZE = 8192;
 constexpr std::size_t MAX_SAN_LENGTH = 15;
 
 // An illegal move is shown by its word; a longer word is cut, so that a text without blanks stays short.
 constexpr std::size_t MAX_WORD_SHOWN = 32;
 
-// Some editors open a file with the mark of its encoding, and `cat` of two such files leaves one in front
-// of the second file's first game. It is read as if it were not there, and so are NUL bytes.
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-
-// Holds back the bytes of a byte-order mark until it is complete, so that a mark is found across the
-// chunks in which a file is read.
-class ByteFilter {
-public:
-    // The bytes to read in place of this one: none, or those held back and then it.
-    std::string_view take(char character) {
-        if (character == '\0') return {};
-        if (character == BYTE_ORDER_MARK[held]) {
-            if (++held == BYTE_ORDER_MARK.size()) held = 0;
-            return {};
-        }
-        // A mark cut short is text after all, and the byte may begin another.
-        std::size_t count = finish().size();
-        if (character == BYTE_ORDER_MARK[0])
-            held = 1;
-        else
-            bytes[count++] = character;
-        return {bytes.data(), count};
-    }
-
-    // The bytes held back at the end of the text.
-    std::string_view finish() {
-        std::copy_n(BYTE_ORDER_MARK.begin(), held, bytes.begin());
-        return {bytes.data(), std::exchange(held, 0)};
-    }
-
-private:
-    std::array<char, BYTE_ORDER_MARK.size()> bytes{};
-    std::size_t held = 0;
-};
-
-std::string removeUnreadBytes(std::string_view text) {
-    std::string kept;
-    kept.reserve(text.size());
-    ByteFilter filter;
-    for (char character : text) kept += filter.take(character);
-    return kept += filter.finish();
-}
-
-bool isLineEnd(char character) {
-    return character == '\n' || character == '\r';
-}
-
-// Where a text stands in its lines, by the one rule for line ends: in a run of line feeds and carriage
-// returns, each line feed ends a line, and a run without one ends a line with each carriage return. So
-// LF, CR LF, CR, CR CR LF and LF CR each end one line, and a file reads the same in any of them. A run is
-// counted when it is over, which holds across the chunks of a file as well. A line of spaces is empty.
-struct LinePlace {
-    int lineFeeds = 0;
-    int carriageReturns = 0;
-    int linesEnded = 0;       // since the last character that is neither a space nor a line end
-    bool atLineStart = true;  // nothing but spaces since the last line end, or the start of the text
-
-    // Adds a line end to the run; false for any other character.
-    bool addLineEnd(char character) {
-        if (!isLineEnd(character)) return false;
-        ++(character == '\n' ? lineFeeds : carriageReturns);
-        atLineStart = true;
-        return true;
-    }
-
-    // Takes a character that is no line end: true when an empty line lies before it.
-    bool takeCharacter(char character) {
-        linesEnded += lineFeeds > 0 ? lineFeeds : carriageReturns;
-        lineFeeds = carriageReturns = 0;
-        const bool afterEmptyLine = linesEnded >= 2;
-        if (character != ' ') {
-            linesEnded = 0;
-            atLineStart = false;
-        }
-        return afterEmptyLine;
-    }
-};
-
-// Where the scan of a file stands; it carries across the chunks in which the file is read.
-struct GameScan {
-    ByteFilter bytes;
-    LinePlace lines;
-    int commentDepth = 0;        // braces opened
-    bool inLineComment = false;  // after a ';', or on a line that begins with '%'
-    bool onTagLine = false;
-    bool afterTagLine = false;  // nothing but the tag lines of the last game since it began
-};
-
-// Whether the character is the '[' that opens a game. A game opens at a tag line, a '[' that begins a
-// line outside comments, unless it follows the tag lines of the game that opened last with no empty line
-// and nothing but comments between.
-bool opensGame(GameScan& scan, char character) {
-    LinePlace& lines = scan.lines;
-    if (lines.addLineEnd(character)) {
-        scan.onTagLine = scan.inLineComment = false;
-        return false;
-    }
-    const bool beginsLine = lines.atLineStart;
-    if (lines.takeCharacter(character) && scan.commentDepth == 0) scan.afterTagLine = false;
-    if (character == ' ' || scan.inLineComment) return false;
-    if (scan.commentDepth > 0) {
-        // After a '{' in a comment, any character but a blank or a brace is taken to mean that the
-        // comment has ended.
-        if (character == '{')
-            ++scan.commentDepth;
-        else if (character == '}')
-            --scan.commentDepth;
-        else if (scan.commentDepth > 1)
-            scan.commentDepth = 0;
-        return false;
-    }
-    switch (character) {
-        case '{': scan.commentDepth = 1; return false;
-        case ';': scan.inLineComment = true; return false;
-        case '%':
-            if (!beginsLine) break;
-            scan.inLineComment = true;
-            return false;
-        case '[':
-            if (!beginsLine) break;
-            scan.onTagLine = true;
-            return !std::exchange(scan.afterTagLine, true);
-        default: break;
-    }
-    if (!scan.onTagLine) scan.afterTagLine = false;
-    return false;
-}
-
-void scanCharacter(PgnFile& pgnFile, GameScan& scan, char character, std::uint64_t offset) {
-    if (!opensGame(scan, character)) return;
-    pgnFile.gameStart.push_back(offset);
-    ++pgnFile.numberOfGames;
-}
-
-void scanGameStarts(PgnFile& pgnFile, std::string_view chunk, std::uint64_t offset, GameScan& scan) {
-    for (std::size_t i = 0; i < chunk.size(); ++i)
-        for (char character : scan.bytes.take(chunk[i])) scanCharacter(pgnFile, scan, character, offset + i);
-}
-
-// The folder of a pipe's spool: the one that TMPDIR names, else /tmp.
-std::string getSpoolDirectory() {
-    const char* named = std::getenv("TMPDIR");
-    return named && *named ? named : "/tmp";
-}
-
-// A file without a name in the folder, open for writing and reading, that is gone once it is closed.
-File openSpoolFile(const std::string& directory) {
-    int descriptor = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
-        // A file system without files that never had a name: one is made and its name removed at once.
-        std::string name = directory + "/ostrelin-spool-XXXXXX";
-        descriptor = mkostemp(name.data(), O_CLOEXEC);
-        if (descriptor >= 0) unlink(name.c_str());
-    }
-    if (descriptor < 0) return {};
-    File file(fdopen(descriptor, "w+b"));
-    if (!file) close(descriptor);
-    return file;
-}
-
-// Finds where the games begin. A source that can't go back, such as a pipe, is copied as it is read
-// into a spool file, from which its games are then read as from any file.
-bool indexGames(PgnFile& pgnFile, const std::string& path) {
-    std::FILE* stream = pgnFile.file.get();
-    File spool;
-    std::string spoolDirectory;
-    if (fseeko(stream, 0, SEEK_SET) != 0) {
-        spoolDirectory = getSpoolDirectory();
-        spool = openSpoolFile(spoolDirectory);
-        if (!spool) {
-            logReport("### Could not make a file in '%s' to hold the games of '%s': %s.\n",
-                      spoolDirectory.c_str(), path.c_str(), std::strerror(errno));
-            return false;
-        }
-    }
-    std::clearerr(stream);
-    GameScan scan;
-    std::array<char, CHUNK_SIZE> chunk;
-    std::uint64_t offset = 0;
-    bool spooled = true;
-    for (std::size_t length = CHUNK_SIZE; length == CHUNK_SIZE && spooled; offset += length) {
-        length = std::fread(chunk.data(), 1, chunk.size(), stream);
-        scanGameStarts(pgnFile, std::string_view(chunk.data(), length), offset, scan);
-        if (spool) spooled = std::fwrite(chunk.data(), 1, length, spool.get()) == length;
-    }
-    if (spool && spooled) spooled = std::fflush(spool.get()) == 0;
-    if (!spooled) {
-        // Games cut short would be read as if they were whole.
-        logReport("### Could not write the games of '%s' to a file in '%s': %s.\n", path.c_str(),
-                  spoolDirectory.c_str(), std::strerror(errno));
-        return false;
-    }
-    if (std::ferror(stream)) return false;
-    for (char character : scan.bytes.finish()) scanCharacter(pgnFile, scan, character, offset);
-    pgnFile.gameStart.push_back(offset);
-    if (spool) pgnFile.file = std::move(spool);
-    return true;
-}
-
-// Where the text after the first empty line begins.
-std::size_t findEmptyLine(std::string_view text) {
-    LinePlace lines;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!lines.addLineEnd(text[i]) && lines.takeCharacter(text[i])) return i;
-    return std::string_view::npos;
-}
-
-// Whether only spaces stand between the character and the line end before it, or the start.
-bool beginsLine(std::string_view text, std::size_t index) {
-    const std::size_t before = index == 0 ? std::string_view::npos : text.find_last_not_of(' ', index - 1);
-    return before == std::string_view::npos || isLineEnd(text[before]);
-}
-
-// A ';', or a '%' that begins its line, opens a comment that runs to the end of the line.
-bool opensLineComment(std::string_view text, std::size_t index) {
-    return text[index] == ';' || (text[index] == '%' && beginsLine(text, index));
-}
-
-std::size_t findLineEnd(std::string_view text, std::size_t index) {
-    return std::min(text.find_first_of("\r\n", index), text.size());
-}
-
 // Moves past a variation that is not read, up to the ')' that closes it or the end of the text;
 // brackets in comments do not count.
 void skipVariation(std::string_view text, std::size_t& index) {
-    for (int open = 1; index < text.size() && open > 0;) {
-        const char character = text[index++];
-        if (character == '{')
-            index = std::min(text.find('}', index), text.size());
-        else if (opensLineComment(text, index - 1))
-            index = findLineEnd(text, index);
-        else if (character == '(')
+    for (int open = 1; index < text.size() && open > 0; ++index) {
+        if (const auto end = findCommentEnd(text, index))
+            index = *end;
+        else if (text[index] == '(')
             ++open;
-        else if (character == ')')
+        else if (text[index] == ')')
             --open;
     }
+    index = std::min(index, text.size());
 }
 
 bool isLetter(char character) {
     return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
-}
-
-bool isTagNameCharacter(char character) {
-    return isLetter(character) || (character >= '0' && character <= '9') || character == '_';
 }
 
 // The square that the two characters at `index` name, if there are two.
@@ -309,15 +74,22 @@ bool openPgnFile(PgnFile& pgnFile, const std::string& path) {
     pgnFile.file = openFile(path, "rb");
     pgnFile.path = path;
     if (!pgnFile.file) return false;
-    if (indexGames(pgnFile, path)) return true;
-    closePgnFile(pgnFile);
-    return false;
+    auto scanned = scanGames(pgnFile.file.get(), path);
+    if (!scanned) {
+        closePgnFile(pgnFile);
+        return false;
+    }
+    pgnFile.gameStart = std::move(scanned->gameStart);
+    pgnFile.numberOfGames = static_cast<int>(pgnFile.gameStart.size()) - 1;
+    pgnFile.holdsText = scanned->holdsText;
+    if (scanned->spool) pgnFile.file = std::move(scanned->spool);
+    return true;
 }
 
 void closePgnFile(PgnFile& pgnFile) {
     pgnFile.gameStart.clear();
     pgnFile.numberOfGames = 0;
-    pgnFile.gameLost = false;
+    pgnFile.gameLost = pgnFile.holdsText = false;
     pgnFile.file.reset();
 }
 
@@ -360,12 +132,13 @@ std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
 }
 
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
-    for (const auto& [name, field] : tagFields) game.tags.*field = getTagValue(text, name);
+    const std::size_t moveTextStart = findMoveText(text);
+    const std::string_view tags = text.substr(0, moveTextStart);
+    for (const auto& [name, field] : tagFields) game.tags.*field = getTagValue(tags, name);
     game.moveText.clear();
     game.firstMove.reset();
     game.lastMove = nullptr;
 
-    const std::size_t moveTextStart = findEmptyLine(text);
     if (moveTextStart == std::string_view::npos) return std::nullopt;
     game.moveText = trimString(text.substr(moveTextStart));
 
@@ -397,15 +170,14 @@ std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index) {
 }
 
 std::string getTagValue(std::string_view text, std::string_view name) {
-    for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
-        const std::string_view rest = text.substr(at + 1);
-        if (!rest.starts_with(name) || (rest.size() > name.size() && isTagNameCharacter(rest[name.size()])))
-            continue;
-        const std::size_t open = rest.find('"', name.size());
-        if (open == std::string_view::npos) return {};
-        const std::size_t close = rest.find("\"]", open + 1);
-        if (close == std::string_view::npos) return {};
-        return std::string(rest.substr(open + 1, std::min(close - open - 1, MAX_TAG_LENGTH)));
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (const auto end = findCommentEnd(text, at)) {
+            at = *end;
+        } else if (text[at] == '[') {
+            const TagPair tag = readTagPair(text, at);
+            if (tag.name == name) return std::string(tag.value.substr(0, MAX_TAG_LENGTH));
+            at = tag.end - 1;
+        }
     }
     return {};
 }
@@ -419,13 +191,11 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
         const char character = text[index++];
         if (charInSet(" \r\n0123456789.", character)) continue;
 
-        if (character == '{') {
-            const std::size_t end = std::min(text.find('}', index), text.size());
-            if (current) current->comment = std::string(text.substr(index, end - index));
-            index = end;
-        } else if (opensLineComment(text, index - 1)) {
-            // A comment to the end of its line, or a line kept for other programs: neither is kept.
-            index = findLineEnd(text, index);
+        if (const auto end = findCommentEnd(text, index - 1)) {
+            // A braced comment belongs to the move before it. One to the end of its line, or a line kept
+            // for other programs, is not kept.
+            if (character == '{' && current) current->comment = std::string(text.substr(index, *end - index));
+            index = *end;
         } else if (character == '(') {
             // Without a move to vary, the bracket is read as if it were not there.
             if (!current) continue;

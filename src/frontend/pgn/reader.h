@@ -24,6 +24,8 @@ struct PgnFile {
     int numberOfGames = 0;
     File file;
     std::string path;
+    // Whether the source holds anything but blanks, line ends and byte-order marks.
+    bool holdsText = false;
     // A game that the scan found could not be read where it was: the source shrank or changed since, or
     // a read failed. What is read from the source can no longer be trusted.
     bool gameLost = false;
@@ -51,7 +53,7 @@ struct MoveTextSkips {
     int unmatchedBrackets = 0;  // a ')' of the main line that closes nothing
 };
 
-// Fills the tags, the move text and the move tree; the move text follows the first empty line. A game
+// Fills the tags, the move text and the move tree; the move text begins where the game scan says. A game
 // whose start position is refused gets its tags and move text but no moves.
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game);
 

@@ -165,6 +165,13 @@ TEST(PgnReader, GetsTagValuesByTheirWholeName) {
         {"[White \"Tal\"", "White", ""},
         {"[White \"Tal \\\"Misha\\\"\"]", "White", "Tal \\\"Misha\\\""},
         {"[White \"" + longName + "\"]", "White", longName.substr(0, MAX_TAG_LENGTH)},
+        {"[Event \"Club {Blitz\"]\n[White \"Tal\"]", "White", "Tal"},
+        {"[White \"Back;rank [#1]\"]", "White", "Back;rank [#1]"},
+        {"[White \"A \"the\" B\" ]", "White", "A \"the\" B"},
+        {"[White \"A\\\\\"]", "White", "A\\\\"},
+        {"[White \"A\\\"]\n[Black \"B\"]", "White", ""},
+        {"{[White \"Comment\"]} [White \"Tal\"]", "White", "Tal"},
+        {"[Event \"x\"] [White \"Tal\"]", "White", "Tal"},
     };
     for (const auto& [text, name, value] : cases) EXPECT_EQ(getTagValue(text, name), value) << text;
 }
@@ -365,8 +372,9 @@ TEST(PgnReader, StopsAtBadInput) {
     }
 }
 
-// The moves follow the first empty line, whatever ends the lines.
-TEST(PgnReader, FindsTheMovesAfterTheFirstEmptyLine) {
+// The moves begin after an empty line that follows the tags, or at the first line after them that is not
+// a tag line, whatever ends the lines; a line of blanks is empty.
+TEST(PgnReader, FindsTheMovesAfterTheTags) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[White \"A\"]\n[Black \"B\"]\n\n1. e4\n\n{x}", "1. e4\n\n{x}"},
         {"[White \"A\"]\r\n[Black \"B\"]\r\n\r\n1. e4\r\n", "1. e4"},
@@ -375,9 +383,14 @@ TEST(PgnReader, FindsTheMovesAfterTheFirstEmptyLine) {
         {"[White \"A\"]\n\r[Black \"B\"]\n\r\n\r1. e4", "1. e4"},
         {"[White \"A\"]\r\n[Black \"B\"]\n\r\n1. e4", "1. e4"},
         {"[White \"A\"]\n[Black \"B\"]\n \n1. e4", "1. e4"},
-        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", ""},
-        {"[White \"A\"]\r\n[Black \"B\"]\r\r\n1. e4", ""},
-        {"[White \"A\"]\r\n[Black \"B\"]\n1. e4", ""},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", "1. e4"},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\r\n1. e4", "1. e4"},
+        {"[White \"A\"]\r\n[Black \"B\"]\n1. e4", "1. e4"},
+        {"[White \"A\"]\n[Black \"B\"]\n\t\n{x}\n1. e4", "{x}\n1. e4"},
+        {"[White \"A\"]\n[Black \"B\"]\n\f\n1. e4", "1. e4"},
+        {"[White \"A\"]\n[Black \"B\"]\n  \t \n1. e4", "1. e4"},
+        {"[White \"A\"]\n{between the tags}\n; and more\n[Black \"B\"]\n1. e4", "1. e4"},
+        {"[White \"A\"]\n\t[Black \"B\"] {x\n\ny}\n1. e4", "1. e4"},
     };
     for (const auto& [text, moveText] : cases) {
         PgnGame game;
