@@ -202,6 +202,28 @@ TEST_P(BatchTest, TestSuiteReadsLinesEndedAnyWay) {
     check("pipe", "/dev/stdin", std::move(engine));
 }
 
+// A file of text without a game is refused; one of nothing but blanks, line ends and byte-order marks is
+// an empty suite.
+TEST_P(BatchTest, TestSuiteWithoutAGameFailsUnlessEmpty) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", true},
+        {" \t\r\n\f\v\n\xEF\xBB\xBF\n", true},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - bm e5;\n", false},
+        {"1. e4 e5 2. Nf3 *\n", false},
+        {"\x1F\x8B\x08\x00", false},
+        {"{ [White \"only a comment\"] }\n", false},
+    };
+    for (const auto& [text, empty] : cases) {
+        writeFile(directory.path / "suite.pgn", text);
+        const auto [status, output] = start({"-t", "suite.pgn"}).finish();
+        EXPECT_EQ(status, empty ? 0 : 255) << text << output;
+        EXPECT_EQ(contains(output, "Testsuite 'suite.pgn': 0/0 solved"), empty) << text << output;
+        EXPECT_EQ(contains(output, "### No game in PGN file 'suite.pgn': no line begins with a tag.\n"),
+                  !empty)
+            << text << output;
+    }
+}
+
 TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
     const auto [status, output] = start({"-t", "missing.pgn"}).finish();
     EXPECT_EQ(status, 255) << output;
