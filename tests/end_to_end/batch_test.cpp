@@ -318,6 +318,10 @@ TEST_P(BatchTest, BuildsTheSameBookFromTheGamesHoweverWritten) {
         {"comments to the end of a line", changed(" 8.\n", " ; 8. e4 {\n"), ""},
         {"a bracket that closes nothing", changed(" 9. ", " ) 9. "),
          "### 1 ')' without its '(' skipped.\nProcessing book game #1."},
+        {"brackets before the first move", changed("\n\n1. ", "\n\n( (1. ) "),
+         "### 2 '(' without a move before it skipped.\nProcessing book game #1."},
+        {"a line of blanks after the tags", changed("]\n\n1. ", "]\n \t\f\n1. "), ""},
+        {"no line after the tags", changed("]\n\n1. ", "]\n1. "), ""},
     };
     writeFile(directory.path / "games.pgn", games);
     ASSERT_EQ(start({"-t", "/dev/null", "-b", "games.pgn"}).finish().status, 0);

@@ -150,6 +150,8 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
     if (skips.deepVariations > 0)
         logDebug("### %d variation(s) nested more than %d deep left out.\n", skips.deepVariations,
                  MAX_VARIATION_DEPTH);
+    if (skips.bracketsWithoutMove > 0)
+        logDebug("### %d '(' without a move before it skipped.\n", skips.bracketsWithoutMove);
     if (skips.unmatchedBrackets > 0)
         logDebug("### %d ')' without its '(' skipped.\n", skips.unmatchedBrackets);
     return error;
@@ -187,6 +189,7 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
                                            MoveTextSkips& skips, int depth) {
     Position board = position;
     MoveNode* current = nullptr;
+    int bracketsOpenedWithoutMove = 0;
     while (index < text.size()) {
         const char character = text[index++];
         if (charInSet(" \r\n0123456789.", character)) continue;
@@ -197,8 +200,12 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
             if (character == '{' && current) current->comment = std::string(text.substr(index, *end - index));
             index = *end;
         } else if (character == '(') {
-            // Without a move to vary, the bracket is read as if it were not there.
-            if (!current) continue;
+            // Without a move to vary, the bracket is read as if it were not there, and so is its ')'.
+            if (!current) {
+                ++bracketsOpenedWithoutMove;
+                ++skips.bracketsWithoutMove;
+                continue;
+            }
             if (depth >= MAX_VARIATION_DEPTH) {
                 skipVariation(text, index);
                 ++skips.deepVariations;
@@ -209,6 +216,10 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
                 return error;
             if (variation) appendAlternative(*current, std::move(variation));
         } else if (character == ')') {
+            if (bracketsOpenedWithoutMove > 0) {
+                --bracketsOpenedWithoutMove;
+                continue;
+            }
             if (depth > 0) return std::nullopt;
             // The main line reads on: a stray bracket is no reason to lose the rest of the game.
             ++skips.unmatchedBrackets;

@@ -49,8 +49,9 @@ struct PgnInputError {
 
 // What the reading of a move text passed over, for the "###" lines of its game.
 struct MoveTextSkips {
-    int deepVariations = 0;     // nested deeper than MAX_VARIATION_DEPTH
-    int unmatchedBrackets = 0;  // a ')' of the main line that closes nothing
+    int deepVariations = 0;       // nested deeper than MAX_VARIATION_DEPTH
+    int unmatchedBrackets = 0;    // a ')' of the main line that closes nothing
+    int bracketsWithoutMove = 0;  // a '(' with no move before it in its line, read with its ')' as absent
 };
 
 // Fills the tags, the move text and the move tree; the move text begins where the game scan says. A game
@@ -69,9 +70,10 @@ std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index);
 std::string getTagValue(std::string_view text, std::string_view name);
 
 // Reads a line of moves from `index` on, played from `position`, up to the ')' that closes it or the
-// end of the text; a '(' with a move before it reads a variation of that move. A variation nested
-// deeper than MAX_VARIATION_DEPTH is passed over whole, and the main line reads on after a ')' that
-// closes nothing; `skips` counts both. Comments, from '{' to '}' or from ';' to the end of the line,
+// end of the text; a '(' with a move before it reads a variation of that move, and one without is read,
+// with the ')' that closes it, as if it were not there. A variation nested deeper than
+// MAX_VARIATION_DEPTH is passed over whole, and the main line reads on after a ')' that closes nothing;
+// `skips` counts all three. Comments, from '{' to '}' or from ';' to the end of the line,
 // and lines that begin with '%' are no moves.
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
                                            const Position& position, MoveTree& firstNode,

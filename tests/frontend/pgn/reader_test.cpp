@@ -314,6 +314,31 @@ TEST(PgnReader, BuildsTheTreeOfMoves) {
     }
 }
 
+// What a line of moves passes over is counted for its note.
+TEST(PgnReader, CountsTheBracketsItPassesOver) {
+    struct Case {
+        std::string moveText, tree;
+        int unmatched, withoutMove;
+    };
+    const std::vector<Case> cases = {
+        {"(1. e4 e5) 2. d4", " e2-e4 e7-e5 d2-d4", 0, 1},
+        {"( (1. e4) ) e5 2. d4", " e2-e4 e7-e5 d2-d4", 0, 2},
+        {"1. e4 e5) 2. Nf3", " e2-e4 e7-e5 g1-f3", 1, 0},
+        {"(1. e4) e5) 2. Nf3", " e2-e4 e7-e5 g1-f3", 1, 1},
+        {"1. e4 (1. d4 (1. c4)) e5", " e2-e4 (d2-d4 (c2-c4)) e7-e5", 0, 0},
+    };
+    for (const auto& [moveText, tree, unmatched, withoutMove] : cases) {
+        MoveTree firstMove;
+        std::size_t index = 0;
+        MoveTextSkips skips;
+        ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), firstMove, skips), std::nullopt)
+            << moveText;
+        EXPECT_EQ(describeLine(firstMove.get()), tree) << moveText;
+        EXPECT_EQ(skips.unmatchedBrackets, unmatched) << moveText;
+        EXPECT_EQ(skips.bracketsWithoutMove, withoutMove) << moveText;
+    }
+}
+
 TEST(PgnReader, NumbersTheMovesItReads) {
     PgnGame game;
     ASSERT_EQ(
