@@ -127,17 +127,21 @@ TEST_P(UciTest, IntroducesItselfAndItsOptions) {
 }
 
 // Every option, with good values, bad ones and lines that name no option. None of them is answered,
-// and the engine plays on; the log names each option that the engine does not have, as sent.
+// and the engine plays on; the log names each option that the engine does not have, as sent, and each
+// value that an option cannot take.
 TEST_P(UciTest, TakesEveryOptionSilently) {
     const std::string folder = directory.path.string();
     const std::vector<std::string> lines = {
         "setoption name Hash value 2",
         "setoption name Hash value 64",
         "setoption name Hash value lots",
+        "setoption name Hash value 64MB",
+        "setoption name Hash value",
         "setoption name NalimovPath value " + folder + " " + folder,
         "setoption name NalimovCache value 8",
         "setoption name NalimovCache value 0",
         "setoption name Ponder value false",
+        "setoption name Ponder value yes",
         "setoption name Number Of Threads value 9",
         "setoption name Number Of Threads value two",
         "setoption name Value Pawn Opening value 100",
@@ -174,7 +178,12 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
             line.starts_with("### Option"))
             logged.push_back(line);
     EXPECT_EQ(logged,
-              (Lines{unknown + "No Such Option\": ignored ###", unknown + "Threads\": ignored ###",
+              (Lines{"### Option \"Hash\": value \"lots\" is not a number, ignored ###",
+                     "### Option \"Hash\": value \"64MB\" is not a number, ignored ###",
+                     "### Option \"Hash\" without a value: ignored ###",
+                     "### Option \"Ponder\": value \"yes\" is neither true nor false, ignored ###",
+                     "### Option \"Number Of Threads\": value \"two\" is not a number, ignored ###",
+                     unknown + "No Such Option\": ignored ###", unknown + "Threads\": ignored ###",
                      unread + "setoption value 3 name Hash\": ignored ###", unknown + " Hash\": ignored ###",
                      "### Option \"Hash\" without a value: ignored ###",
                      unknown + "Clear Hash\": ignored ###", unread + "setoption\": ignored ###"}));
@@ -185,10 +194,20 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
 }
 
 // An option that acts ends a running search first, which answers as after "stop"; the table is not
-// resized under it.
+// resized under it. A value that the option cannot take leaves the search running.
 TEST_P(UciTest, EndsTheSearchBeforeAnOptionActs) {
     Process engine = start();
     engine.send("position startpos");
+    engine.send("go infinite");
+    engine.readUntil("info");
+    for (const char* line : {"setoption name Hash value abc", "setoption name Number Of Threads value",
+                             "setoption name Ponder value 1"})
+        engine.send(line);
+    engine.send("isready");
+    for (const std::string& line : engine.readUntil("readyok"))
+        EXPECT_FALSE(line.starts_with("bestmove")) << line;
+    engine.send("stop");
+    expectLegalAnswer(readAnswer(engine), startPosition());
     for (const char* line :
          {"setoption name Hash value 32", "setoption name Number Of Threads value 3",
           "setoption name Value Rook Endgame value 530", "setoption name Threat Limit value 80"}) {

@@ -99,7 +99,14 @@ TEST(UciOptions, StoresTheValuesWithinTheirBounds) {
         {"setoption name Threat Limit value 1099", &threatLimit, 1099},
         {"setoption name Threat Limit value 5000", &threatLimit, 1100},
         {"setoption name  Threat Limit value 7", &threatLimit, 1100},
-        {"setoption name Threat Limit value x", &threatLimit, 90},
+        // What is not wholly a number changes nothing.
+        {"setoption name Threat Limit value x", &threatLimit, 1100},
+        {"setoption name Threat Limit value 12abc", &threatLimit, 1100},
+        {"setoption name Threat Limit value", &threatLimit, 1100},
+        {"setoption name Value Pawn Opening value 7O", &pieceValues.valuePawnOpening, 75},
+        {"setoption name Threat Limit value +95", &threatLimit, 95},
+        {"setoption name Threat Limit value -95", &threatLimit, 1},
+        {"setoption name Threat Limit value 90", &threatLimit, 90},
     };
     for (const auto& [line, setting, stored] : cases) {
         setOption(line);
@@ -113,9 +120,9 @@ TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
         std::string_view line;
         std::size_t megabytes;
     } sizes[] = {
-        {"setoption name Hash value 2", 8},
-        {"setoption name Hash value 64", 64},
-        {"setoption name Hash value x", 8},
+        {"setoption name Hash value 2", 8},   {"setoption name Hash value 64", 64},
+        {"setoption name Hash value x", 64},  {"setoption name Hash value 12abc", 64},
+        {"setoption name Hash value", 64},    {"setoption name Hash value -3", 8},
         {"setoption name Hash value 16", 16},
     };
     for (const auto& [line, megabytes] : sizes) {
@@ -131,7 +138,10 @@ TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
         {"setoption name Number Of Threads value 0", 1},
         {"setoption name Number Of Threads value 3", 3},
         {"setoption name Threads value 4", 3},  // a name that other engines use
-        {"setoption name Number Of Threads value two", 1},
+        {"setoption name Number Of Threads value two", 3},
+        {"setoption name Number Of Threads value 2.5", 3},
+        {"setoption name Number Of Threads value", 3},
+        {"setoption name Number Of Threads value 1", 1},
     };
     for (const auto& [line, threads] : counts) {
         setOption(line);
