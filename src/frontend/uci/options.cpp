@@ -44,8 +44,10 @@ void applyTablebaseCacheSize(std::string_view value) {
     setTablebaseCacheSize(static_cast<std::uint32_t>(parseInteger(value)));
 }
 
+// The tables of new threads are ready before the next search.
 void applyNumberOfThreads(std::string_view value) {
     setNumberOfThreads(parseBoundedInt(value, 1, 1, MAX_THREADS));
+    prepareSearchThreads();
 }
 
 void applyThreatLimit(std::string_view value) {
