@@ -29,6 +29,10 @@ std::unique_ptr<void, PageReleaser> allocatePages(std::uint64_t size);
 template <typename T>
 using LargeArray = std::unique_ptr<T[], PageReleaser>;
 
+// Has the system give every page of the range now, its contents unchanged, so that the first use of
+// each does not wait for it.
+void touchPages(void* memory, std::size_t size);
+
 // All bytes zero must be a valid T. Empty when there is no room.
 template <typename T>
 LargeArray<T> allocateLargeArray(std::uint64_t count) {

@@ -274,12 +274,40 @@ TEST_P(BatchTest, BuildsTheSameBookFromTheGamesHoweverWritten) {
     check("pipe", "/dev/stdin", "", std::move(engine));
 }
 
-TEST_P(BatchTest, BookOnlyInBatchMode) {
+// A wrong command line is told on the error output, with the usage, before anything runs: no protocol,
+// no batch mode, and the log of the last run is kept.
+TEST_P(BatchTest, RefusesAWrongCommandLine) {
     std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
-    Process engine = start({"-b", "games.pgn"});
-    engine.send("quit");
-    EXPECT_EQ(engine.finish().status, 0);
-    EXPECT_FALSE(std::filesystem::exists(directory.path / BOOK_INDEX_NAME));
+    std::filesystem::copy_file(std::filesystem::path(OSTRELIN_ROOT) / "moduletest.pgn",
+                               directory.path / "moduletest.pgn");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"-b", "games.pgn"}, "### Flag '-b' works only together with '-m' or '-t'.\n"},
+        {{"-t", "/dev/null", "-b"}, "### Flag '-b' must be followed by a PGN file.\n"},
+        {{"-m", "-t"}, "### Flag '-t' must be followed by a test-suite file.\n"},
+        {{"-e"}, "### Flag '-e' must be followed by a list of directories.\n"},
+        {{"-m", "--book", "games.pgn"}, "### Unknown flag '--book'.\n"},
+        {{"-x"}, "### Unknown flag '-x'.\n"},
+        {{"-t", "/dev/null", "games.pgn"}, "### Argument 'games.pgn' belongs to no flag.\n"},
+    };
+    const std::string usage = "Usage: " + std::filesystem::path(GetParam()).filename().string() + " [-m] ";
+    writeFile(directory.path / "ostrelin.log", "last run\n");
+    for (const auto& [arguments, error] : cases) {
+        std::vector<std::string> command = {"-c", "exec \"$0\" \"$@\" 2>errors.txt", GetParam()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Process engine("/bin/sh", command, directory.path);
+        engine.send("uci");
+        const auto [status, output] = engine.finish();
+        const std::string errors = readFile(directory.path / "errors.txt");
+        EXPECT_EQ(status, 255) << error;
+        EXPECT_EQ(output, "") << error;
+        EXPECT_TRUE(errors.starts_with(error + usage)) << errors;
+        EXPECT_TRUE(contains(errors, "\n  -b file.pgn ")) << errors;
+        EXPECT_EQ(readLog(), "last run\n") << error;
+        EXPECT_FALSE(std::filesystem::exists(directory.path / BOOK_INDEX_NAME)) << error;
+    }
 }
 
 // A collection without a single move for the book would only make an empty one in place of the old.
