@@ -171,7 +171,8 @@ TEST_P(BatchTest, ReadsSolutionsFromTheProblemsPosition) {
     EXPECT_TRUE(contains(output, "Not solved: 3 \n")) << output;
 }
 
-// Problems that hold more than their lists can: what fits is kept, and the console says what was not.
+// Problems that hold more than the reader takes: a key listed again and again is one solution, and the
+// console says which variations were left out.
 TEST_P(BatchTest, ProblemsKeepWhatFits) {
     std::string alternatives;
     for (int i = 0; i < 2000; ++i) alternatives += "(1. d4) ";
