@@ -50,10 +50,12 @@ bool agrees(const Position& position, Move move, const MoveParts& parts) {
 
 // The rule that reading and writing share: a word names the legal moves that agree with every part
 // it gives. They are added to `named` unless it holds them already.
-void addNamedMoves(const Movelist& legal, const MoveParts& parts, Movelist& named) {
-    for (Move move : legal)
-        if (agrees(*legal.position, move, parts) && !listContainsMove(named, move))
-            addMove(named, getStoredMove(move));
+void addNamedMoves(const Position& position, const MoveParts& parts, Movelist& named) {
+    for (Square from : highestFirst(getPieces(position, parts.kind, position.activeColor))) {
+        const Move move = getPackedMove(from, parts.to, parts.promotion);
+        if (agrees(position, move, parts) && moveIsLegal(position, move) && !listContainsMove(named, move))
+            addMove(named, move);
+    }
 }
 
 bool isFileLetter(char character) {
@@ -175,11 +177,9 @@ int getSanAmbiguity(const Position& position, Move move) {
                           .to = to,
                           .promotion = getPromotionPiece(move),
                           .castles = kind == KING && distance(from, to) > 1};
-    Movelist legal;
     Movelist twins;
-    generateLegalMoves(legal, position);
     initializeMovelist(twins, position);
-    addNamedMoves(legal, parts, twins);
+    addNamedMoves(position, parts, twins);
     int ambiguity = 0;
     for (Move twin : twins) {
         const Square square = getFromSquare(twin);
@@ -241,16 +241,14 @@ bool isNullMoveWord(std::string_view word) {
 }
 
 Move parseSanMove(std::string_view word, const Position& position) {
-    Movelist legal;
     Movelist named;
-    generateLegalMoves(legal, position);
     initializeMovelist(named, position);
     bool queenside = false;
     if (const auto marks = readCastling(word, queenside)) {
         const Square king = getFlippedSquare(E1, position.activeColor);
         MoveParts parts{
             .kind = KING, .to = getSquare(queenside ? FILE_C : FILE_G, getRank(king)), .castles = true};
-        if (readMarks(*marks, parts)) addNamedMoves(legal, parts, named);
+        if (readMarks(*marks, parts)) addNamedMoves(position, parts, named);
     } else {
         MoveParts parts;
         if (!word.empty() && charInSet(PIECE_LETTERS, word[0])) {
@@ -261,7 +259,7 @@ Move parseSanMove(std::string_view word, const Position& position) {
         for (std::size_t fromLength = 0; fromLength <= 2; ++fromLength)
             for (const bool separated : {false, true})
                 if (const auto read = readParts(word, parts, fromLength, separated))
-                    addNamedMoves(legal, *read, named);
+                    addNamedMoves(position, *read, named);
     }
     return named.numberOfMoves == 1 ? named.moves[0] : NO_MOVE;
 }
