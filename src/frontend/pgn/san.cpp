@@ -108,16 +108,15 @@ bool readMarks(std::string_view text, MoveParts& parts) {
 // from-file and from-rank, and a separator after them or none; nothing when the word does not fit.
 std::optional<MoveParts> readParts(std::string_view text, MoveParts parts, std::size_t fromLength,
                                    bool separated) {
-    if (text.size() < fromLength + separated + 2) return std::nullopt;
-    if (fromLength == 2 && !(isFileLetter(text[0]) && isRankDigit(text[1]))) return std::nullopt;
-    if (fromLength >= 1) {
-        if (isFileLetter(text[0]))
-            parts.fromFile = text[0] - 'a';
-        else if (fromLength == 1 && isRankDigit(text[0]))
-            parts.fromRank = text[0] - '1';
+    if (text.size() < fromLength + (separated ? 1 : 0) + 2) return std::nullopt;
+    // A from-file, a from-rank, or both in this order.
+    for (char part : text.substr(0, fromLength)) {
+        if (isFileLetter(part) && parts.fromFile < 0 && parts.fromRank < 0)
+            parts.fromFile = part - 'a';
+        else if (isRankDigit(part) && parts.fromRank < 0)
+            parts.fromRank = part - '1';
         else
             return std::nullopt;
-        if (fromLength == 2) parts.fromRank = text[1] - '1';
     }
     text.remove_prefix(fromLength);
     if (separated) {

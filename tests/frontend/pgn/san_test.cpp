@@ -119,6 +119,8 @@ TEST(SanWords, ReadOnlyWhatNamesOneLegalMove) {
         {twoKnights, "Nxd2", "-"},
         {twoKnights, "N-bd2", "-"},
         {twoKnights, "Nfbd2", "-"},
+        {twoKnights, "N1bd2", "-"},
+        {twoKnights, "Nb1-xd2", "-"},
         {twoKnights, "Nbd", "-"},
         {twoKnights, "Nc3", "b1c3"},
         {twoKnights, "Nbc3", "b1c3"},
