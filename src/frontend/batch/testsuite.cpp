@@ -50,7 +50,7 @@ void evaluateTestPosition(TestRun& run) {
              run.evaluationTables->kingSafetyHashtable);
 }
 
-// Solves problem `number`; false when it was missed. Best-move problems are only evaluated with "-d",
+// Solves the problem; false when it was missed. Best-move problems are only evaluated with "-d",
 // and then count neither way.
 std::optional<bool> solveProblem(TestRun& run, const PgnGame& game, bool evaluationOnly) {
     SearchTask& task = *run.task;
