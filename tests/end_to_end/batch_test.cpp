@@ -113,21 +113,45 @@ TEST_P(BatchTest, EvaluationOnlySearchesJustTheMates) {
     EXPECT_TRUE(contains(output, "Not solved: 1 3 \n")) << output;
 }
 
-// Each iteration of the mate search lists the mates within its length, so a mate in 1 asked for as a
-// mate in 2 is found twice, and the problem with one solution is missed. Within one iteration a mate
-// that takes a piece counts once.
-TEST_P(BatchTest, MateProblemsCountEveryMateListed) {
+// A mate problem is solved when the moves found are the moves listed, each counted once: the mate
+// search lists a mate in 1 again at length 2, and a suite may list a key twice. A mate that the problem
+// does not list makes it missed.
+TEST_P(BatchTest, MateProblemsCountEachMoveOnce) {
     const std::string smotheredMate =
         "[SetUp \"1\"]\n[FEN \"6rk/6pp/8/6N1/8/8/8/K7 w - - 0 1\"]\n\n1. Nf7# *\n";
-    const std::string mateByCapture =
-        "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"4Q1q1/8/8/8/p7/8/k7/2K5 w - - 0 1\"]\n\n1. Qxa4# *\n";
-    writeFile(directory.path / "mates.pgn", "[White \"Mate [#1]\"]\n" + smotheredMate +
-                                                "\n[White \"Mate [#2]\"]\n" + smotheredMate + "\n" +
-                                                mateByCapture);
+    const std::string backRank = "[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n";
+    writeFile(directory.path / "mates.pgn",
+              "[White \"Mate [#1]\"]\n" + smotheredMate + "\n[White \"Mate [#2]\"]\n" + smotheredMate +
+                  "\n[White \"Mate [#1]\"]\n" + backRank + "1. Re8# (1. Rd8#) (1. Rd8# {again}) *\n\n" +
+                  "[White \"Mate [#1]\"]\n" + backRank + "1. Re8# (1. Re8#) *\n\n" +
+                  "[White \"Castling [#1]\"]\n[FEN \"4rkr1/4p1p1/8/8/8/8/8/4K2R w K - 0 1\"]\n\n"
+                  "1. 0-0# (1. Rf1#) *\n");
     const auto [status, output] = start({"-t", "mates.pgn"}).finish();
     EXPECT_EQ(status, 0) << output;
-    EXPECT_TRUE(contains(output, "Testsuite 'mates.pgn': 2/3 solved")) << output;
-    EXPECT_TRUE(contains(output, "Not solved: 2 \n")) << output;
+    EXPECT_FALSE(contains(output, "###")) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'mates.pgn': 4/5 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 4 \n")) << output;
+}
+
+// Games of another kind are left out, and no control character of a tag reaches the terminal or the
+// log.
+TEST_P(BatchTest, TestSuiteShowsOnlyWhatItCanRead) {
+    writeFile(
+        directory.path / "problems.pgn",
+        "[White \"Mate [#1]\"]\n[Variant \"Atomic\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n"
+        "1. Rxf7 *\n\n"
+        "[White \"\x1B]0;title\x07\x1B[2J [#1]\"]\n[Black \"\x7F\tend\"]\n"
+        "[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n1. Re8# (1. Rd8#) *\n");
+    const auto [status, output] = start({"-t", "problems.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(
+        contains(output, "\n1 (2): Mate [#1]-\n### Problem 1: its variant 'Atomic' is left out.\n\n2 (2)"))
+        << output;
+    const std::string shown = "\n2 (2): ?]0;title??[2J [#1]-?\tend\n******k*\n";
+    EXPECT_TRUE(contains(output, shown)) << output;
+    EXPECT_TRUE(contains(readLog(), shown)) << readLog();
+    EXPECT_TRUE(contains(output, "Testsuite 'problems.pgn': 1/2 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 1 \n")) << output;
 }
 
 // A problem's moves are read from the position that is searched: its FEN tag, with or without a SetUp tag.
@@ -147,7 +171,8 @@ TEST_P(BatchTest, ReadsSolutionsFromTheProblemsPosition) {
     EXPECT_TRUE(contains(output, "Not solved: 3 \n")) << output;
 }
 
-// Problems that hold more than their lists can: what fits is kept, and the console says what was not.
+// Problems that hold more than the reader takes: a key listed again and again is one solution, and the
+// console says which variations were left out.
 TEST_P(BatchTest, ProblemsKeepWhatFits) {
     std::string alternatives;
     for (int i = 0; i < 2000; ++i) alternatives += "(1. d4) ";
@@ -158,8 +183,7 @@ TEST_P(BatchTest, ProblemsKeepWhatFits) {
                                                closing + " 1... e5 *\n");
     const auto [status, output] = start({"-d", "-t", "full.pgn"}).finish();
     EXPECT_EQ(status, 0) << output.substr(0, 2000);
-    EXPECT_TRUE(contains(output, "### Problem 1: 1680 solution(s) beyond the first 321 left out.\n"))
-        << output;
+    EXPECT_FALSE(contains(output, "### Problem 1")) << output;
     EXPECT_TRUE(contains(output, "### 1 variation(s) nested more than 1000 deep left out.\n\n2 (2): Deep-"))
         << output;
     EXPECT_TRUE(contains(output, "Testsuite 'full.pgn': 0/2 solved")) << output;
@@ -308,6 +332,21 @@ TEST_P(BatchTest, RefusesAWrongCommandLine) {
         EXPECT_EQ(readLog(), "last run\n") << error;
         EXPECT_FALSE(std::filesystem::exists(directory.path / BOOK_INDEX_NAME)) << error;
     }
+}
+
+// Games of another kind, and games whose main line lets a side pass, are skipped with a line each.
+TEST_P(BatchTest, BookSkipsGamesThatAreNotChess) {
+    writeFile(directory.path / "games.pgn",
+              "[White \"A\x1B[2J\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[Variant \"Crazyhouse\"]\n\n"
+              "1. e4 d5 2. exd5 Qxd5 3. N@f3 1-0\n\n"
+              "[White \"C\"]\n[Black \"D\"]\n[Result \"0-1\"]\n\n1. Nc3 Nf6 2. -- Nd5 3. Nxd5 0-1\n\n"
+              "[White \"E\"]\n[Black \"F\"]\n[Result \"1-0\"]\n\n1. e4 (1. -- e5) e5 2. Nf3 1-0\n");
+    const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(linesStartingWith(output, "Skipping book game"),
+              (std::vector<std::string>{"Skipping book game A?[2J-B.", "Skipping book game C-D."}))
+        << output;
+    EXPECT_EQ(std::filesystem::file_size(directory.path / BOOK_MOVE_NAME), 3 * BOOK_RECORD_SIZE);
 }
 
 // A collection without a single move for the book would only make an empty one in place of the old.

@@ -243,8 +243,10 @@ bool importBookFile(Book& book, const std::string& path) {
 
 bool importBookGame(Book& book, const PgnGame& game) {
     const auto result = readResult(game.tags.result);
-    if (!result || !startsFromStandardPosition(game)) {
-        logDebug("Skipping book game %s-%s.\n", game.tags.white.c_str(), game.tags.black.c_str());
+    // A game of another kind, or one that lets a side pass, is no game of chess to learn from.
+    if (!result || !startsFromStandardPosition(game) || game.mainLineHasNullMove) {
+        logDebug("Skipping book game %s-%s.\n", makePrintable(game.tags.white).c_str(),
+                 makePrintable(game.tags.black).c_str());
         return true;
     }
     const MoveNode* node = game.firstMove.get();

@@ -100,6 +100,14 @@ TEST(Book, EntersTheMovesOfDecidedGames) {
          {},
          buckets,
          16},
+        {"games of another kind, and main lines with a pass, are left out",
+         gameText("1-0", "1. e4 e5 2. --") + gameText("1-0", "1. d4", "[Variant \"Atomic\"]\n") +
+             gameText("1-0", "1. e4 e5 (1... -- 2. d4) 2. Nf3", "[Variant \"Standard\"]\n"),
+         {"e2e4 1 1"},
+         {"e7e5 1 -1"},
+         {"g1f3 1 1"},
+         buckets,
+         48},
     };
     for (const auto& [name, pgn, start, second, third, indexSize, moveSize] : cases) {
         const BuiltBook built(pgn);
