@@ -1,5 +1,9 @@
 #include "frontend/batch/book.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +21,25 @@ namespace ostrelin {
 namespace {
 
 constexpr int SCRATCH_NAME_TRIALS = 100;
+
+// Takes the lock of the book's directory without waiting: a build started while another runs stops at
+// once, rather than queue behind it and then replace the book that the other has just made.
+bool lockBookDirectory(Book& book) {
+    const std::filesystem::path directory = book.directory.empty() ? "." : book.directory;
+    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DirectoryLock lock(descriptor);
+    if (lock && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        book.lock = std::move(lock);
+        return true;
+    }
+    const bool taken = lock && errno == EWOULDBLOCK;
+    const auto index = book.directory / BOOK_INDEX_NAME;
+    if (taken)
+        logReport("### Another build is writing book file '%s'.\n", index.c_str());
+    else
+        logReport("### Could not lock the directory of book file '%s'.\n", index.c_str());
+    return false;
+}
 
 // A file of the builder's own beside the book, such as "book.bki.3f09a2c1.new". It is made new, under a
 // name that nothing has yet and never through a symbolic link, so that no file of the user's is written
@@ -195,7 +218,12 @@ std::optional<std::filesystem::path> findBookFileAt(const Book& book, const std:
 
 }  // namespace
 
+DirectoryLock::~DirectoryLock() {
+    if (descriptor >= 0) ::close(descriptor);
+}
+
 bool initializeBook(Book& book) {
+    if (!lockBookDirectory(book)) return false;
     book.index.assign(BOOK_INDEX_BUCKETS, BookIndexRecord{});
     book.moves.clear();
     book.positionOffset.clear();
@@ -293,7 +321,7 @@ bool closeBook(Book& book) {
     bool written = writeAndClose(book.indexFile, serializeIndex(book.index), book.indexScratch);
     written = writeAndClose(book.moveFile, serializeMoves(book.moves), book.moveScratch) && written;
     if (written) written = replaceBook(book);
-    if (!written) discardBook(book);
+    discardBook(book);
     return written;
 }
 
@@ -305,6 +333,7 @@ void discardBook(Book& book) {
         if (!path->empty()) std::filesystem::remove(*path, ignored);
         path->clear();
     }
+    book.lock = {};
 }
 
 int buildBook(const std::string& pgnPath) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "frontend/pgn/game.h"
@@ -40,6 +41,26 @@ struct BookMoveRecord {
     std::int32_t nextMove = NO_BOOK_RECORD;
 };
 
+// An open descriptor of the book's directory, whose exclusive lock keeps every other build out of that
+// directory for as long as it is held. The lock is on the directory itself, so it makes no file, and
+// the system lets it go however the process ends.
+class DirectoryLock {
+public:
+    DirectoryLock() = default;
+    explicit DirectoryLock(int open) : descriptor(open) {}
+    DirectoryLock(DirectoryLock&& other) noexcept : descriptor(std::exchange(other.descriptor, -1)) {}
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept {
+        std::swap(descriptor, other.descriptor);
+        return *this;
+    }
+    ~DirectoryLock();
+
+    explicit operator bool() const { return descriptor >= 0; }
+
+private:
+    int descriptor = -1;
+};
+
 // The outcome of a game as the book counts it.
 enum class GameResult { WHITE_WINS, DRAW, BLACK_WINS };
 
@@ -53,12 +74,14 @@ struct Book {
     std::unordered_map<std::uint64_t, std::int32_t> positionOffset;
     std::vector<std::int32_t> chainEnd;
     std::int32_t recordLimit = MAX_BOOK_RECORDS;  // of each file
+    DirectoryLock lock;  // from before the new files are made until they have taken the book's place
     File indexFile, moveFile;
     std::filesystem::path indexScratch, moveScratch;  // the new files until they take the book's place
 };
 
-// Starts a new book with empty buckets and its two new files, made under names of their own. False,
-// after a "###" line, when they cannot be made.
+// Starts a new book with empty buckets and its two new files, made under names of their own. One build
+// at a time works in a directory: it holds the directory's lock until the book is closed or discarded.
+// False, after a "###" line, when another build holds it or the files cannot be made.
 [[nodiscard]] bool initializeBook(Book& book);
 
 // Enters the games of a PGN file. False, after a "###" line, when the file cannot be read, gives no
@@ -82,7 +105,7 @@ std::optional<std::int32_t> findBookMove(const Book& book, std::uint64_t hashKey
 // the old book then stays.
 [[nodiscard]] bool closeBook(Book& book);
 
-// Gives up the new files and leaves the old book as it was.
+// Gives up the new files, leaves the old book as it was and lets other builds in.
 void discardBook(Book& book);
 
 // The whole build from a PGN file: 0, or 255 after a failure. A source that is a file of the book

@@ -4,6 +4,7 @@
 #include "frontend/batch/book.h"
 #include "frontend/pgn/reader.h"
 #include "helpers.h"
+#include "support/io.h"
 
 namespace ostrelin {
 namespace {
@@ -52,6 +53,21 @@ std::vector<std::string> readMoves(const BuiltBook& built, std::string_view fen)
         EXPECT_EQ(built.moves.substr(move + 6, 6), std::string(6, '\0'));
     }
     return moves;
+}
+
+// Runs `step` as the batch modes do, with the log in a directory of its own, and gives what it printed.
+template <typename Step>
+std::string printedBy(Step&& step) {
+    const TemporaryDirectory logDirectory;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(logDirectory.path);
+    initializeModuleIo(false);
+    testing::internal::CaptureStdout();
+    step();
+    std::string printed = testing::internal::GetCapturedStdout();
+    initializeModuleIo(true);
+    std::filesystem::current_path(previous);
+    return printed;
 }
 
 const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
@@ -252,6 +268,32 @@ TEST(Book, AFailedBuildLeavesTheOldBook) {
     Book nowhere;
     nowhere.directory = directory.path / "missing";
     EXPECT_FALSE(initializeBook(nowhere));
+}
+
+// A second build in the same directory stops before it makes a file, until the first has closed or
+// given up its book.
+TEST(Book, OneBuildAtATimeInADirectory) {
+    TemporaryDirectory directory;
+    writeFile(directory.path / "games.pgn", gameText("1-0", "1. e4 e5"));
+    Book first, second;
+    first.directory = second.directory = directory.path;
+    ASSERT_TRUE(initializeBook(first));
+    const auto madeByTheFirst = readDirectory(directory.path);
+    bool started = true;
+    const std::string printed = printedBy([&] { started = initializeBook(second); });
+    EXPECT_FALSE(started);
+    EXPECT_EQ(printed, "### Another build is writing book file '" +
+                           (directory.path / BOOK_INDEX_NAME).string() + "'.\n");
+    EXPECT_EQ(readDirectory(directory.path), madeByTheFirst);
+
+    ASSERT_TRUE(importBookFile(first, directory.path / "games.pgn"));
+    ASSERT_TRUE(closeBook(first));
+    ASSERT_TRUE(initializeBook(second));
+    EXPECT_FALSE(initializeBook(first));
+    discardBook(second);
+    ASSERT_TRUE(initializeBook(first));
+    discardBook(first);
+    EXPECT_EQ(readDirectory(directory.path).size(), 3u);  // the book and its source
 }
 
 }  // namespace
