@@ -296,5 +296,156 @@ TEST(Book, OneBuildAtATimeInADirectory) {
     EXPECT_EQ(readDirectory(directory.path).size(), 3u);  // the book and its source
 }
 
+// Numbers for the names of the builder's files that a test can foresee: 1, 2, 3 and so on.
+std::function<std::uint32_t()> countFromOne() {
+    return [number = std::uint32_t{0}]() mutable { return ++number; };
+}
+
+// A name that is taken is tried again with the next number, for the new files and for the old move file
+// alike; when every trial finds its name taken, nothing is made.
+TEST(Book, TakesTheNextNameWhenOneIsTaken) {
+    TemporaryDirectory directory;
+    writeFile(directory.path / "games.pgn", gameText("1-0", "1. e4 e5"));
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    // Each file finds the first name it tries taken: the index takes the second number, the new moves the
+    // fourth and the old moves the sixth.
+    for (const char* taken : {"book.bki.00000001.new", "book.bkm.00000003.new", "book.bkm.00000005.old"})
+        writeFile(directory.path / taken, "the user's");
+    auto expected = readDirectory(directory.path);
+    const BuiltBook reference(gameText("1-0", "1. e4 e5"));
+    expected[BOOK_INDEX_NAME] = reference.index;
+    expected[BOOK_MOVE_NAME] = reference.moves;
+
+    Book book;
+    book.directory = directory.path;
+    book.scratchNumber = countFromOne();
+    ASSERT_TRUE(initializeBook(book));
+    EXPECT_EQ(book.indexScratch, directory.path / "book.bki.00000002.new");
+    EXPECT_EQ(book.moveScratch, directory.path / "book.bkm.00000004.new");
+    ASSERT_TRUE(importBookFile(book, directory.path / "games.pgn"));
+    ASSERT_TRUE(closeBook(book));
+    EXPECT_EQ(readDirectory(directory.path), expected);
+
+    const auto before = readDirectory(directory.path);
+    book.scratchNumber = [] { return 1u; };
+    bool started = true;
+    EXPECT_EQ(
+        printedBy([&] { started = initializeBook(book); }),
+        "### Could not open book file '" + (directory.path / "book.bki.00000001.new").string() + "'.\n");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(readDirectory(directory.path), before);
+}
+
+// The old move file is kept under a second name until the new index is in place, or as a copy where it
+// can be given none. A rename that fails puts the old book back; where even that fails, the build says
+// that the pair is mixed and where the old moves are.
+TEST(Book, PutsTheOldBookBackOrSaysThatItIsMixed) {
+    const std::string games = gameText("1-0", "1. e4 e5");
+    const BuiltBook reference(games);
+    struct Case {
+        std::string name;
+        bool oldBook, linkFails;
+        std::vector<int> failingRenames;  // counted from 1
+        bool built;
+        std::vector<std::string> messages;  // with the directory in place of "~"
+        std::map<std::string, std::string> left;
+    };
+    const std::map<std::string, std::string> oldBook = {
+        {BOOK_INDEX_NAME, "old index"}, {BOOK_MOVE_NAME, "old moves"}, {"games.pgn", games}};
+    const std::map<std::string, std::string> newBook = {
+        {BOOK_INDEX_NAME, reference.index}, {BOOK_MOVE_NAME, reference.moves}, {"games.pgn", games}};
+    // The link that fails still costs its number: a copy takes the next.
+    const auto mixedWith = [&](const std::string& oldMoves) {
+        return std::map<std::string, std::string>{{BOOK_INDEX_NAME, "old index"},
+                                                  {BOOK_MOVE_NAME, reference.moves},
+                                                  {oldMoves, "old moves"},
+                                                  {"games.pgn", games}};
+    };
+    const auto mixedPair = [](const std::string& oldMoves) {
+        return "### The book is mixed: '~/book.bkm' holds the new moves, which '~/book.bki' does not index; "
+               "the old moves are in '~/" +
+               oldMoves + "'.\n";
+    };
+    const std::string indexUnwritten = "### Could not write book file '~/book.bki'.\n";
+    const std::string linked = "book.bkm.00000003.old", copied = "book.bkm.00000004.old";
+    const std::vector<Case> cases = {
+        {"replaced", true, false, {}, true, {}, newBook},
+        {"replaced, the old moves copied", true, true, {}, true, {}, newBook},
+        {"the moves not renamed",
+         true,
+         false,
+         {1},
+         false,
+         {"### Could not write book file '~/book.bkm'.\n"},
+         oldBook},
+        {"the index not renamed", true, false, {2}, false, {indexUnwritten}, oldBook},
+        {"the index not renamed, the old moves copied", true, true, {2}, false, {indexUnwritten}, oldBook},
+        {"the old moves not put back",
+         true,
+         false,
+         {2, 3},
+         false,
+         {indexUnwritten, mixedPair(linked)},
+         mixedWith(linked)},
+        {"the old moves copied and not put back",
+         true,
+         true,
+         {2, 3},
+         false,
+         {indexUnwritten, mixedPair(copied)},
+         mixedWith(copied)},
+        {"the index not renamed where there was no book",
+         false,
+         false,
+         {2},
+         false,
+         {indexUnwritten},
+         {{"games.pgn", games}}},
+    };
+    for (const auto& [name, withOldBook, linkFails, failingRenames, built, messages, left] : cases) {
+        TemporaryDirectory directory, elsewhere;
+        writeFile(directory.path / "games.pgn", games);
+        if (withOldBook) {
+            writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+            writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+            // Another name of the old move file, to tell it from a copy.
+            std::filesystem::create_hard_link(directory.path / BOOK_MOVE_NAME, elsewhere.path / "old moves");
+        }
+        Book book;
+        book.directory = directory.path;
+        book.scratchNumber = countFromOne();
+        int renames = 0;
+        book.renameFile = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+            if (std::ranges::count(failingRenames, ++renames))
+                return std::make_error_code(std::errc::io_error);
+            return renameBookFile(from, to);
+        };
+        if (linkFails) {
+            book.linkFile = [](const std::filesystem::path&, const std::filesystem::path&) {
+                return std::make_error_code(std::errc::operation_not_permitted);
+            };
+        }
+        ASSERT_TRUE(initializeBook(book)) << name;
+        ASSERT_TRUE(importBookFile(book, directory.path / "games.pgn")) << name;
+        bool closed = !built;
+        const std::string printed = printedBy([&] { closed = closeBook(book); });
+        EXPECT_EQ(closed, built) << name;
+        std::string expected;
+        for (const std::string& message : messages) expected += message;
+        for (std::size_t at; (at = expected.find('~')) != std::string::npos;)
+            expected.replace(at, 1, directory.path.string());
+        EXPECT_EQ(printed, expected) << name;
+        EXPECT_EQ(readDirectory(directory.path), left) << name;
+        // The old moves, wherever they are, are the old file itself unless they had to be copied.
+        for (const auto& [file, content] : left) {
+            if (content != "old moves") continue;
+            EXPECT_EQ(std::filesystem::equivalent(directory.path / file, elsewhere.path / "old moves"),
+                      !linkFails)
+                << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrelin
