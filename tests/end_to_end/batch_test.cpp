@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -446,6 +447,39 @@ TEST_P(BatchTest, ABookBuildStopsWhileAnotherRuns) {
     ::close(other);
     EXPECT_EQ(start({"-t", "/dev/null", "-b", "games.pgn"}).finish().status, 0);
     EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), buildReferenceBook().second);
+}
+
+// Lowers the limit of the size of a file that this process may write, for as long as it lives, so that a
+// program started meanwhile has it from its start.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lower = saved;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+    rlimit saved{};
+};
+
+// A file-size limit that the index outgrows is a failure to write it: the old book stays, and no file of
+// the build's own.
+TEST_P(BatchTest, AFileSizeLimitIsAWriteError) {
+    std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    const auto before = readDirectory(directory.path);
+    Process engine = [&] {
+        const FileSizeLimit limit(BOOK_INDEX_BUCKETS * BOOK_RECORD_SIZE / 2);
+        return start({"-t", "/dev/null", "-b", "games.pgn"});
+    }();
+    const auto [status, output] = engine.finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_TRUE(contains(output, "### Could not write book file 'book.bki.")) << output;
+    auto found = readDirectory(directory.path);
+    found.erase("ostrelin.log");
+    EXPECT_EQ(found, before);
 }
 
 RUN_FOR_EACH_PROGRAM(BatchTest);
