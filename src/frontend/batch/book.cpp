@@ -59,15 +59,20 @@ std::pair<std::filesystem::path, std::error_code> makeUnderNewName(const Book& b
 }
 
 // A new file of the builder's own, made so that no file of the user's is written over and never through a
-// symbolic link. Nothing, after a "###" line, when it cannot be made.
+// symbolic link, and registered. Nothing, after a "###" line, when it cannot be made.
 std::optional<std::filesystem::path> createScratchFile(const Book& book, const char* name, const char* ending,
-                                                       File& file) {
+                                                       File& file, ScratchFileEntry& entry) {
     auto [path, error] = makeUnderNewName(book, name, ending, [&](const std::filesystem::path& trial) {
         errno = 0;
         file = openFile(trial, "wbx");
         return file ? std::error_code() : std::error_code(errno, std::generic_category());
     });
-    if (!error) return std::move(path);
+    if (!error) {
+        entry = ScratchFileEntry(path);
+        if (entry) return std::move(path);
+        file.reset();
+        std::filesystem::remove(path, error);
+    }
     logReport("### Could not open book file '%s'.\n", path.c_str());
     return std::nullopt;
 }
@@ -78,7 +83,8 @@ std::optional<std::filesystem::path> copyToScratchFile(const Book& book,
     const File old = openFile(source, "rb");
     if (!old) return std::nullopt;
     File copy;
-    auto path = createScratchFile(book, BOOK_MOVE_NAME, "old", copy);
+    ScratchFileEntry entry;  // until the copy is whole
+    auto path = createScratchFile(book, BOOK_MOVE_NAME, "old", copy, entry);
     if (!path) return std::nullopt;
     std::array<char, 1 << 16> buffer;
     bool copied = true;
@@ -210,6 +216,8 @@ bool replaceBook(Book& book) {
     std::error_code error;
     const auto oldStatus = std::filesystem::symlink_status(moves, error);
     if (oldStatus.type() == std::filesystem::file_type::none) return reportUnwritten(moves);
+    // The old move file is not registered for removal: between the renames it may be all that is left of
+    // the old moves. Nothing is allocated from the first rename until the index has followed.
     std::optional<std::filesystem::path> oldMoves;
     if (std::filesystem::exists(oldStatus)) {
         oldMoves = keepOldMoveFile(book, moves);
@@ -219,8 +227,10 @@ bool replaceBook(Book& book) {
         if (oldMoves) std::filesystem::remove(*oldMoves, error);
         return reportUnwritten(moves);
     }
+    book.moveEntry = {};
     book.moveScratch.clear();
     if (!book.renameFile(book.indexScratch, index)) {
+        book.indexEntry = {};
         book.indexScratch.clear();
         if (oldMoves) std::filesystem::remove(*oldMoves, error);
         return true;
@@ -289,9 +299,10 @@ bool initializeBook(Book& book) {
     book.chainEnd.resize(BOOK_INDEX_BUCKETS);
     for (std::size_t bucket = 0; bucket < book.chainEnd.size(); ++bucket)
         book.chainEnd[bucket] = getOffset(bucket);
-    for (auto [file, path, name] : {std::tuple{&book.indexFile, &book.indexScratch, BOOK_INDEX_NAME},
-                                    {&book.moveFile, &book.moveScratch, BOOK_MOVE_NAME}}) {
-        auto created = createScratchFile(book, name, "new", *file);
+    for (auto [file, path, entry, name] :
+         {std::tuple{&book.indexFile, &book.indexScratch, &book.indexEntry, BOOK_INDEX_NAME},
+          {&book.moveFile, &book.moveScratch, &book.moveEntry, BOOK_MOVE_NAME}}) {
+        auto created = createScratchFile(book, name, "new", *file, *entry);
         if (!created) {
             discardBook(book);
             return false;
@@ -392,6 +403,8 @@ void discardBook(Book& book) {
         if (!path->empty()) std::filesystem::remove(*path, ignored);
         path->clear();
     }
+    book.indexEntry = {};
+    book.moveEntry = {};
     book.lock = {};
 }
 

@@ -16,6 +16,7 @@
 
 #include "frontend/pgn/game.h"
 #include "support/file.h"
+#include "support/scratch_files.h"
 
 namespace ostrelin {
 
@@ -94,6 +95,7 @@ struct Book {
     DirectoryLock lock;  // from before the new files are made until they have taken the book's place
     File indexFile, moveFile;
     std::filesystem::path indexScratch, moveScratch;  // the new files until they take the book's place
+    ScratchFileEntry indexEntry, moveEntry;           // so that running out of memory removes them too
 };
 
 // Starts a new book with empty buckets and its two new files, made under names of their own. One build

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "board/fen.h"
 #include "frontend/batch/book.h"
@@ -445,6 +447,49 @@ TEST(Book, PutsTheOldBookBackOrSaysThatItIsMixed) {
                 << name;
         }
     }
+}
+
+// The sanitizers' allocators take a request that they cannot meet for a fault, and never ask the handler.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool heapIsOurs = false;
+#else
+constexpr bool heapIsOurs = true;
+#endif
+
+// Memory that runs out ends the program at once; a build in its way removes its new files first.
+TEST(Book, RunningOutOfMemoryRemovesTheNewFiles) {
+    if (!heapIsOurs) GTEST_SKIP() << "the sanitizers' allocators do not call the handler";
+    TemporaryDirectory directory;
+    writeFile(directory.path / "games.pgn", gameText("1-0", "1. e4 e5"));
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    const auto before = readDirectory(directory.path);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(channel[1], STDERR_FILENO);
+        Book book;
+        book.directory = directory.path;
+        if (initializeBook(book) && importBookFile(book, directory.path / "games.pgn")) {
+            // A request that no heap can meet, with the new files made and the book not yet closed.
+            [[maybe_unused]] static void* volatile taken;
+            taken = ::operator new (std::size_t{1} << 62);
+        }
+        std::_Exit(0);
+    }
+    close(channel[1]);
+    std::string printed;
+    char buffer[256];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, got);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(printed, "### Out of memory. ###\n");
+    EXPECT_EQ(readDirectory(directory.path), before);
 }
 
 }  // namespace
