@@ -7,6 +7,7 @@
 #include <new>
 
 #include "support/io.h"
+#include "support/scratch_files.h"
 
 namespace ostrelin {
 
@@ -16,6 +17,7 @@ void exitWhenMemoryRunsOut() {
 
 void reportExhaustedMemory() {
     std::fputs("### Out of memory. ###\n", stderr);
+    removeScratchFiles();
     exitProgram(1);
 }
 

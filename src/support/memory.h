@@ -15,6 +15,7 @@ constexpr std::size_t CACHE_LINE_SIZE = 64;
 // From now on a failed `new` ends the program with a message.
 void exitWhenMemoryRunsOut();
 
+// Says that memory has run out, removes the scratch files that are registered and ends the program.
 [[noreturn]] void reportExhaustedMemory();
 
 struct PageReleaser {

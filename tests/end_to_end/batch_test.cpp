@@ -1,5 +1,9 @@
 // The batch modes of the real programs: the self-test, the test suite and the book builder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -487,6 +491,62 @@ TEST_P(BatchTest, ABookSourceThatIsTheBookIsRefused) {
     EXPECT_EQ(readFile(directory.path / "games.pgn"), games);
     EXPECT_FALSE(std::filesystem::is_symlink(directory.path / BOOK_MOVE_NAME));
     EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), buildReferenceBook().second);
+}
+
+// While another build holds the directory, a build stops at once and leaves everything as it was.
+TEST_P(BatchTest, ABookBuildStopsWhileAnotherRuns) {
+    std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    const auto before = readDirectory(directory.path);
+    const int other = ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_TRUE(contains(output, "### Another build is writing book file 'book.bki'.\n")) << output;
+    EXPECT_FALSE(contains(output, "Main thread terminated.")) << output;
+    auto found = readDirectory(directory.path);
+    found.erase("ostrelin.log");
+    EXPECT_EQ(found, before);
+
+    ::close(other);
+    EXPECT_EQ(start({"-t", "/dev/null", "-b", "games.pgn"}).finish().status, 0);
+    EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), buildReferenceBook().second);
+}
+
+// Lowers the limit of the size of a file that this process may write, for as long as it lives, so that a
+// program started meanwhile has it from its start.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lower = saved;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+    rlimit saved{};
+};
+
+// A file-size limit that the index outgrows is a failure to write it: the old book stays, and no file of
+// the build's own.
+TEST_P(BatchTest, AFileSizeLimitIsAWriteError) {
+    std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    const auto before = readDirectory(directory.path);
+    Process engine = [&] {
+        const FileSizeLimit limit(BOOK_INDEX_BUCKETS * BOOK_RECORD_SIZE / 2);
+        return start({"-t", "/dev/null", "-b", "games.pgn"});
+    }();
+    const auto [status, output] = engine.finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_TRUE(contains(output, "### Could not write book file 'book.bki.")) << output;
+    auto found = readDirectory(directory.path);
+    found.erase("ostrelin.log");
+    EXPECT_EQ(found, before);
 }
 
 RUN_FOR_EACH_PROGRAM(BatchTest);
