@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace ostrelin {
 
@@ -14,9 +15,15 @@ struct CommandLineOptions {
     std::optional<std::string> testsuiteFile;  // -t
     std::optional<std::string> bookFile;       // -b
     std::optional<std::string> tablebasePath;  // -e
+    std::string error;                         // what is wrong with the arguments; empty when nothing is
 };
 
-// Whatever it does not know is ignored, and so is a flag that lacks its value.
+// The first entry is the program's name. A repeated flag overwrites the earlier one. An argument that
+// is no flag, a flag without its value and "-b" without "-m" or "-t" are errors, of which the first is
+// described; nothing may run then.
 CommandLineOptions parseArguments(std::span<const char* const> arguments);
+
+// How the program is called, for the user who called it wrongly.
+std::string getUsage(std::string_view programName);
 
 }  // namespace ostrelin

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <span>
 #include <utility>
@@ -18,7 +19,8 @@ namespace {
 
 struct SearchThread {
     SearchVariation variation;
-    LargeArray<ThreadTables> tables;  // allocated when the slot is first used
+    LargeArray<ThreadTables> tables;  // allocated when the slot is first prepared or used
+    bool tablesTouched = false;       // every page of them is there
     pthread_t handle{};
     bool started = false;  // and not joined yet
 };
@@ -36,6 +38,10 @@ std::span<SearchThread> activeThreads;
 bool clearTablesFirst = false;
 std::atomic<bool> tablesAreReady = true;
 
+// Nothing has been searched since start-up or since the tables were last emptied, so emptying them
+// again would change nothing.
+bool tablesAreEmpty = true;
+
 bool isMateTask(const SearchTask& task) {
     return task.type == TASK_MATE_SEARCH || task.type == TASK_SOLVE_MATE;
 }
@@ -49,9 +55,13 @@ void forgetEarlierSearches() {
     }
 }
 
-void prepareThread(SearchThread& thread, const SearchTask& task, int index) {
+void allocateTables(SearchThread& thread) {
     if (!thread.tables) thread.tables = allocateLargeArray<ThreadTables>(1);
     if (!thread.tables) reportExhaustedMemory();
+}
+
+void prepareThread(SearchThread& thread, const SearchTask& task, int index) {
+    allocateTables(thread);
     clearEvaluationCache(thread.tables[0].evaluationCache);
 
     SearchVariation& variation = thread.variation;
@@ -119,8 +129,9 @@ void startSearchThreads(SearchTask& task) {
     waitForSearchThreads();
 
     // What a mate search leaves in the table means "no mate" where it says 0, not "draw".
-    clearTablesFirst = std::exchange(newGameFlag, isMateTask(task)) && !isMateTask(task);
+    clearTablesFirst = std::exchange(newGameFlag, isMateTask(task)) && !isMateTask(task) && !tablesAreEmpty;
     tablesAreReady = !clearTablesFirst;
+    tablesAreEmpty = false;
     mainHashtable.entriesUsed = 0;
 
     currentSearchTask = &task;
@@ -130,7 +141,22 @@ void startSearchThreads(SearchTask& task) {
 }
 
 void clearTablesOfNewGame() {
-    if (std::exchange(newGameFlag, false)) forgetEarlierSearches();
+    if (!std::exchange(newGameFlag, false) || tablesAreEmpty) return;
+    forgetEarlierSearches();
+    tablesAreEmpty = true;
+}
+
+void prepareSearchThreads() {
+    for (SearchThread& thread : std::span(searchThreads).first(numberOfThreads)) {
+        if (thread.tablesTouched) continue;
+        allocateTables(thread);
+        touchPages(thread.tables.get(), sizeof(ThreadTables));
+        thread.tablesTouched = true;
+    }
+}
+
+bool searchThreadsArePrepared() {
+    return std::ranges::all_of(std::span(searchThreads).first(numberOfThreads), &SearchThread::tablesTouched);
 }
 
 void waitForSearchThreads() {

@@ -45,6 +45,11 @@ void waitForSearchThreads();
 // may run: the caller has waited for the threads of the last one.
 void clearTablesOfNewGame();
 
+// Gives each of the first getNumberOfThreads() slots its own tables and has every page of them there,
+// so that no search pays for that on its clock. What the tables hold is left as it is. No search may run.
+void prepareSearchThreads();
+bool searchThreadsArePrepared();
+
 // Each thread stops as soon as it has a best move.
 void setStopRequests();
 

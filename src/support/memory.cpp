@@ -7,6 +7,7 @@
 #include <new>
 
 #include "support/io.h"
+#include "support/scratch_files.h"
 
 namespace ostrelin {
 
@@ -16,6 +17,7 @@ void exitWhenMemoryRunsOut() {
 
 void reportExhaustedMemory() {
     std::fputs("### Out of memory. ###\n", stderr);
+    removeScratchFiles();
     exitProgram(1);
 }
 
@@ -28,7 +30,16 @@ namespace {
 // The size of a huge page. The system backs a range with them only where it covers whole, aligned ones.
 constexpr std::size_t HUGE_PAGE_SIZE = std::size_t{2} << 20;
 
+// The smallest page size; a larger one is touched more than once.
+constexpr std::size_t SMALL_PAGE_SIZE = 4096;
+
 }  // namespace
+
+void touchPages(void* memory, std::size_t size) {
+    // A write, not a read: a read of an untouched page would map the one shared page of zeros.
+    auto* bytes = static_cast<volatile std::byte*>(memory);
+    for (std::size_t offset = 0; offset < size; offset += SMALL_PAGE_SIZE) bytes[offset] = bytes[offset];
+}
 
 std::unique_ptr<void, PageReleaser> allocatePages(std::uint64_t size) {
     if (size == 0 || size > PTRDIFF_MAX - 2 * HUGE_PAGE_SIZE) return nullptr;

@@ -15,6 +15,7 @@ constexpr std::size_t CACHE_LINE_SIZE = 64;
 // From now on a failed `new` ends the program with a message.
 void exitWhenMemoryRunsOut();
 
+// Says that memory has run out, removes the scratch files that are registered and ends the program.
 [[noreturn]] void reportExhaustedMemory();
 
 struct PageReleaser {
@@ -28,6 +29,10 @@ std::unique_ptr<void, PageReleaser> allocatePages(std::uint64_t size);
 
 template <typename T>
 using LargeArray = std::unique_ptr<T[], PageReleaser>;
+
+// Has the system give every page of the range now, its contents unchanged, so that the first use of
+// each does not wait for it.
+void touchPages(void* memory, std::size_t size);
 
 // All bytes zero must be a valid T. Empty when there is no room.
 template <typename T>

@@ -19,6 +19,14 @@ std::string copyUntil(std::string_view text, std::string_view stopSet) {
     return std::string(text.substr(0, text.find_first_of(stopSet)));
 }
 
+std::string makePrintable(std::string_view text) {
+    std::string shown(text);
+    for (char& character : shown)
+        if ((static_cast<unsigned char>(character) < ' ' && character != '\t') || character == '\x7F')
+            character = '?';
+    return shown;
+}
+
 void wrapText(std::string& text, std::size_t width) {
     for (std::size_t lineStart = 0; text.size() - lineStart > width;) {
         const std::string_view rest = std::string_view(text).substr(lineStart);

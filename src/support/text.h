@@ -28,6 +28,10 @@ std::string_view trimString(std::string_view text);
 // The text up to its first character that belongs to `stopSet`.
 std::string copyUntil(std::string_view text, std::string_view stopSet);
 
+// Text read from a file, fit for the terminal and the log: each control character but the tab, byte 127
+// among them, is shown as '?'.
+std::string makePrintable(std::string_view text);
+
 // Turns white space into line feeds so that only single words make lines longer than `width`.
 void wrapText(std::string& text, std::size_t width);
 

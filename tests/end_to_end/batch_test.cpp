@@ -1,6 +1,10 @@
 // The batch modes of the real programs: the self-test, the test suite and the book builder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -114,21 +118,45 @@ TEST_P(BatchTest, EvaluationOnlySearchesJustTheMates) {
     EXPECT_TRUE(contains(output, "Not solved: 1 3 \n")) << output;
 }
 
-// Each iteration of the mate search lists the mates within its length, so a mate in 1 asked for as a
-// mate in 2 is found twice, and the problem with one solution is missed. Within one iteration a mate
-// that takes a piece counts once.
-TEST_P(BatchTest, MateProblemsCountEveryMateListed) {
+// A mate problem is solved when the moves found are the moves listed, each counted once: the mate
+// search lists a mate in 1 again at length 2, and a suite may list a key twice. A mate that the problem
+// does not list makes it missed.
+TEST_P(BatchTest, MateProblemsCountEachMoveOnce) {
     const std::string smotheredMate =
         "[SetUp \"1\"]\n[FEN \"6rk/6pp/8/6N1/8/8/8/K7 w - - 0 1\"]\n\n1. Nf7# *\n";
-    const std::string mateByCapture =
-        "[White \"Mate [#1]\"]\n[SetUp \"1\"]\n[FEN \"4Q1q1/8/8/8/p7/8/k7/2K5 w - - 0 1\"]\n\n1. Qxa4# *\n";
-    writeFile(directory.path / "mates.pgn", "[White \"Mate [#1]\"]\n" + smotheredMate +
-                                                "\n[White \"Mate [#2]\"]\n" + smotheredMate + "\n" +
-                                                mateByCapture);
+    const std::string backRank = "[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n";
+    writeFile(directory.path / "mates.pgn",
+              "[White \"Mate [#1]\"]\n" + smotheredMate + "\n[White \"Mate [#2]\"]\n" + smotheredMate +
+                  "\n[White \"Mate [#1]\"]\n" + backRank + "1. Re8# (1. Rd8#) (1. Rd8# {again}) *\n\n" +
+                  "[White \"Mate [#1]\"]\n" + backRank + "1. Re8# (1. Re8#) *\n\n" +
+                  "[White \"Castling [#1]\"]\n[FEN \"4rkr1/4p1p1/8/8/8/8/8/4K2R w K - 0 1\"]\n\n"
+                  "1. 0-0# (1. Rf1#) *\n");
     const auto [status, output] = start({"-t", "mates.pgn"}).finish();
     EXPECT_EQ(status, 0) << output;
-    EXPECT_TRUE(contains(output, "Testsuite 'mates.pgn': 2/3 solved")) << output;
-    EXPECT_TRUE(contains(output, "Not solved: 2 \n")) << output;
+    EXPECT_FALSE(contains(output, "###")) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'mates.pgn': 4/5 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 4 \n")) << output;
+}
+
+// Games of another kind are left out, and no control character of a tag reaches the terminal or the
+// log.
+TEST_P(BatchTest, TestSuiteShowsOnlyWhatItCanRead) {
+    writeFile(
+        directory.path / "problems.pgn",
+        "[White \"Mate [#1]\"]\n[Variant \"Atomic\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n"
+        "1. Rxf7 *\n\n"
+        "[White \"\x1B]0;title\x07\x1B[2J [#1]\"]\n[Black \"\x7F\tend\"]\n"
+        "[FEN \"6k1/5ppp/8/8/8/8/5PPP/3RR1K1 w - - 0 1\"]\n\n1. Re8# (1. Rd8#) *\n");
+    const auto [status, output] = start({"-t", "problems.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(
+        contains(output, "\n1 (2): Mate [#1]-\n### Problem 1: its variant 'Atomic' is left out.\n\n2 (2)"))
+        << output;
+    const std::string shown = "\n2 (2): ?]0;title??[2J [#1]-?\tend\n******k*\n";
+    EXPECT_TRUE(contains(output, shown)) << output;
+    EXPECT_TRUE(contains(readLog(), shown)) << readLog();
+    EXPECT_TRUE(contains(output, "Testsuite 'problems.pgn': 1/2 solved")) << output;
+    EXPECT_TRUE(contains(output, "Not solved: 1 \n")) << output;
 }
 
 // A problem's moves are read from the position that is searched: its FEN tag, with or without a SetUp tag.
@@ -148,7 +176,8 @@ TEST_P(BatchTest, ReadsSolutionsFromTheProblemsPosition) {
     EXPECT_TRUE(contains(output, "Not solved: 3 \n")) << output;
 }
 
-// Problems that hold more than their lists can: what fits is kept, and the console says what was not.
+// Problems that hold more than the reader takes: a key listed again and again is one solution, and the
+// console says which variations were left out.
 TEST_P(BatchTest, ProblemsKeepWhatFits) {
     std::string alternatives;
     for (int i = 0; i < 2000; ++i) alternatives += "(1. d4) ";
@@ -159,8 +188,7 @@ TEST_P(BatchTest, ProblemsKeepWhatFits) {
                                                closing + " 1... e5 *\n");
     const auto [status, output] = start({"-d", "-t", "full.pgn"}).finish();
     EXPECT_EQ(status, 0) << output.substr(0, 2000);
-    EXPECT_TRUE(contains(output, "### Problem 1: 1680 solution(s) beyond the first 321 left out.\n"))
-        << output;
+    EXPECT_FALSE(contains(output, "### Problem 1")) << output;
     EXPECT_TRUE(contains(output, "### 1 variation(s) nested more than 1000 deep left out.\n\n2 (2): Deep-"))
         << output;
     EXPECT_TRUE(contains(output, "Testsuite 'full.pgn': 0/2 solved")) << output;
@@ -348,12 +376,55 @@ TEST_P(BatchTest, BuildsTheSameBookFromTheGamesHoweverWritten) {
     check("pipe", "/dev/stdin", "", std::move(engine));
 }
 
-TEST_P(BatchTest, BookOnlyInBatchMode) {
+// A wrong command line is told on the error output, with the usage, before anything runs: no protocol,
+// no batch mode, and the log of the last run is kept.
+TEST_P(BatchTest, RefusesAWrongCommandLine) {
     std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
-    Process engine = start({"-b", "games.pgn"});
-    engine.send("quit");
-    EXPECT_EQ(engine.finish().status, 0);
-    EXPECT_FALSE(std::filesystem::exists(directory.path / BOOK_INDEX_NAME));
+    std::filesystem::copy_file(std::filesystem::path(OSTRELIN_ROOT) / "moduletest.pgn",
+                               directory.path / "moduletest.pgn");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"-b", "games.pgn"}, "### Flag '-b' works only together with '-m' or '-t'.\n"},
+        {{"-t", "/dev/null", "-b"}, "### Flag '-b' must be followed by a PGN file.\n"},
+        {{"-m", "-t"}, "### Flag '-t' must be followed by a test-suite file.\n"},
+        {{"-e"}, "### Flag '-e' must be followed by a list of directories.\n"},
+        {{"-m", "--book", "games.pgn"}, "### Unknown flag '--book'.\n"},
+        {{"-x"}, "### Unknown flag '-x'.\n"},
+        {{"-t", "/dev/null", "games.pgn"}, "### Argument 'games.pgn' belongs to no flag.\n"},
+    };
+    const std::string usage = "Usage: " + std::filesystem::path(GetParam()).filename().string() + " [-m] ";
+    writeFile(directory.path / "ostrelin.log", "last run\n");
+    for (const auto& [arguments, error] : cases) {
+        std::vector<std::string> command = {"-c", "exec \"$0\" \"$@\" 2>errors.txt", GetParam()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Process engine("/bin/sh", command, directory.path);
+        engine.send("uci");
+        const auto [status, output] = engine.finish();
+        const std::string errors = readFile(directory.path / "errors.txt");
+        EXPECT_EQ(status, 255) << error;
+        EXPECT_EQ(output, "") << error;
+        EXPECT_TRUE(errors.starts_with(error + usage)) << errors;
+        EXPECT_TRUE(contains(errors, "\n  -b file.pgn ")) << errors;
+        EXPECT_EQ(readLog(), "last run\n") << error;
+        EXPECT_FALSE(std::filesystem::exists(directory.path / BOOK_INDEX_NAME)) << error;
+    }
+}
+
+// Games of another kind, and games whose main line lets a side pass, are skipped with a line each.
+TEST_P(BatchTest, BookSkipsGamesThatAreNotChess) {
+    writeFile(directory.path / "games.pgn",
+              "[White \"A\x1B[2J\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[Variant \"Crazyhouse\"]\n\n"
+              "1. e4 d5 2. exd5 Qxd5 3. N@f3 1-0\n\n"
+              "[White \"C\"]\n[Black \"D\"]\n[Result \"0-1\"]\n\n1. Nc3 Nf6 2. -- Nd5 3. Nxd5 0-1\n\n"
+              "[White \"E\"]\n[Black \"F\"]\n[Result \"1-0\"]\n\n1. e4 (1. -- e5) e5 2. Nf3 1-0\n");
+    const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(linesStartingWith(output, "Skipping book game"),
+              (std::vector<std::string>{"Skipping book game A?[2J-B.", "Skipping book game C-D."}))
+        << output;
+    EXPECT_EQ(std::filesystem::file_size(directory.path / BOOK_MOVE_NAME), 3 * BOOK_RECORD_SIZE);
 }
 
 // A collection without a single move for the book would only make an empty one in place of the old.
@@ -494,6 +565,62 @@ TEST_P(BatchTest, ABookSourceThatIsTheBookIsRefused) {
     EXPECT_EQ(readFile(directory.path / "games.pgn"), games);
     EXPECT_FALSE(std::filesystem::is_symlink(directory.path / BOOK_MOVE_NAME));
     EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), buildReferenceBook().second);
+}
+
+// While another build holds the directory, a build stops at once and leaves everything as it was.
+TEST_P(BatchTest, ABookBuildStopsWhileAnotherRuns) {
+    std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    const auto before = readDirectory(directory.path);
+    const int other = ::open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    const auto [status, output] = start({"-t", "/dev/null", "-b", "games.pgn"}).finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_TRUE(contains(output, "### Another build is writing book file 'book.bki'.\n")) << output;
+    EXPECT_FALSE(contains(output, "Main thread terminated.")) << output;
+    auto found = readDirectory(directory.path);
+    found.erase("ostrelin.log");
+    EXPECT_EQ(found, before);
+
+    ::close(other);
+    EXPECT_EQ(start({"-t", "/dev/null", "-b", "games.pgn"}).finish().status, 0);
+    EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), buildReferenceBook().second);
+}
+
+// Lowers the limit of the size of a file that this process may write, for as long as it lives, so that a
+// program started meanwhile has it from its start.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lower = saved;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+    rlimit saved{};
+};
+
+// A file-size limit that the index outgrows is a failure to write it: the old book stays, and no file of
+// the build's own.
+TEST_P(BatchTest, AFileSizeLimitIsAWriteError) {
+    std::filesystem::copy_file(getDataPath("games.pgn"), directory.path / "games.pgn");
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    const auto before = readDirectory(directory.path);
+    Process engine = [&] {
+        const FileSizeLimit limit(BOOK_INDEX_BUCKETS * BOOK_RECORD_SIZE / 2);
+        return start({"-t", "/dev/null", "-b", "games.pgn"});
+    }();
+    const auto [status, output] = engine.finish();
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_TRUE(contains(output, "### Could not write book file 'book.bki.")) << output;
+    auto found = readDirectory(directory.path);
+    found.erase("ostrelin.log");
+    EXPECT_EQ(found, before);
 }
 
 RUN_FOR_EACH_PROGRAM(BatchTest);

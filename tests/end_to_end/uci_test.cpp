@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <ranges>
 
 #include "board/fen.h"
@@ -127,17 +126,21 @@ TEST_P(UciTest, IntroducesItselfAndItsOptions) {
 }
 
 // Every option, with good values, bad ones and lines that name no option. None of them is answered,
-// and the engine plays on; the log names each option that the engine does not have, as sent.
+// and the engine plays on; the log names each option that the engine does not have, as sent, and each
+// value that an option cannot take.
 TEST_P(UciTest, TakesEveryOptionSilently) {
     const std::string folder = directory.path.string();
     const std::vector<std::string> lines = {
         "setoption name Hash value 2",
         "setoption name Hash value 64",
         "setoption name Hash value lots",
+        "setoption name Hash value 64MB",
+        "setoption name Hash value",
         "setoption name NalimovPath value " + folder + " " + folder,
         "setoption name NalimovCache value 8",
         "setoption name NalimovCache value 0",
         "setoption name Ponder value false",
+        "setoption name Ponder value yes",
         "setoption name Number Of Threads value 9",
         "setoption name Number Of Threads value two",
         "setoption name Value Pawn Opening value 100",
@@ -174,7 +177,12 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
             line.starts_with("### Option"))
             logged.push_back(line);
     EXPECT_EQ(logged,
-              (Lines{unknown + "No Such Option\": ignored ###", unknown + "Threads\": ignored ###",
+              (Lines{"### Option \"Hash\": value \"lots\" is not a number, ignored ###",
+                     "### Option \"Hash\": value \"64MB\" is not a number, ignored ###",
+                     "### Option \"Hash\" without a value: ignored ###",
+                     "### Option \"Ponder\": value \"yes\" is neither true nor false, ignored ###",
+                     "### Option \"Number Of Threads\": value \"two\" is not a number, ignored ###",
+                     unknown + "No Such Option\": ignored ###", unknown + "Threads\": ignored ###",
                      unread + "setoption value 3 name Hash\": ignored ###", unknown + " Hash\": ignored ###",
                      "### Option \"Hash\" without a value: ignored ###",
                      unknown + "Clear Hash\": ignored ###", unread + "setoption\": ignored ###"}));
@@ -185,10 +193,20 @@ TEST_P(UciTest, TakesEveryOptionSilently) {
 }
 
 // An option that acts ends a running search first, which answers as after "stop"; the table is not
-// resized under it.
+// resized under it. A value that the option cannot take leaves the search running.
 TEST_P(UciTest, EndsTheSearchBeforeAnOptionActs) {
     Process engine = start();
     engine.send("position startpos");
+    engine.send("go infinite");
+    engine.readUntil("info");
+    for (const char* line : {"setoption name Hash value abc", "setoption name Number Of Threads value",
+                             "setoption name Ponder value 1"})
+        engine.send(line);
+    engine.send("isready");
+    for (const std::string& line : engine.readUntil("readyok"))
+        EXPECT_FALSE(line.starts_with("bestmove")) << line;
+    engine.send("stop");
+    expectLegalAnswer(readAnswer(engine), startPosition());
     for (const char* line :
          {"setoption name Hash value 32", "setoption name Number Of Threads value 3",
           "setoption name Value Rook Endgame value 530", "setoption name Threat Limit value 80"}) {
@@ -324,56 +342,6 @@ TEST_P(UciTest, KeepsTheClockInTheFirstIteration) {
         EXPECT_LT(readClock() - sent, firstIteration / 2)
             << commands.front() << ", first iteration " << firstIteration;
         expectLegalAnswer(answer, positionFrom(fen));
-    }
-}
-
-// Large enough to take a while to empty, yet small enough for a small machine that runs the tests in
-// parallel. The programs of the sanitizer builds are slow enough to empty a smaller table for long, and
-// their shadow memory grows with the table.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int largeHashMegabytes = 256;
-#else
-constexpr int largeHashMegabytes = 512;
-#endif
-
-// Emptying a large table takes a while. After "ucinewgame" it is done before "readyok", which a front
-// end waits for, so the search that follows owes it nothing; a new game that comes unannounced pays
-// for it on its own clock. Either way the answer comes no later than its last report's time says,
-// give or take far less than the emptying takes. Each case is tried a few times and the closest try
-// counts, so that a moment when the machine runs other work does not.
-TEST_P(UciTest, EmptiesTheTableOfANewGameOnTheClockOnlyUnannounced) {
-    Process engine = start();
-    engine.send("setoption name Hash value " + std::to_string(largeHashMegabytes));
-    engine.send("position startpos moves e2e4 e7e5 g1f3 b8c6");
-    engine.send("go movetime 50");
-    engine.readUntil("bestmove");
-    engine.send("ucinewgame");
-    const long long beforeReady = readClock();
-    engine.send("isready");
-    engine.readUntil("readyok");
-    const long long emptying = readClock() - beforeReady;
-
-    const std::vector<std::string> cases[] = {
-        {"position startpos", "go wtime 1000 btime 1000"},  // the table was emptied before "readyok"
-        {"position startpos moves e2e4 e7e5 g1f3 b8c6", "position startpos moves d2d4",
-         "go wtime 1000 btime 1000"},
-        {"ucinewgame", "position startpos", "go movetime 100"},
-    };
-    for (const std::vector<std::string>& commands : cases) {
-        long long closest = std::numeric_limits<long long>::max();
-        std::string report;
-        for (int tries = 0; tries < 3; ++tries) {
-            for (const std::string& command : commands) engine.send(command);
-            const long long sent = readClock();
-            const Lines lines = engine.readUntil("bestmove");
-            const long long answered = readClock() - sent;
-            ASSERT_GE(lines.size(), 2U) << commands.front();
-            const long long shown = std::stoll(getField(lines[lines.size() - 2], "time"));
-            if (answered - shown >= closest) continue;
-            closest = answered - shown;
-            report = "answered after " + std::to_string(answered) + ": " + lines[lines.size() - 2];
-        }
-        EXPECT_LT(closest, emptying / 2) << commands.front() << ", emptying " << emptying << ", " << report;
     }
 }
 
@@ -694,6 +662,44 @@ void expectKnownSearches(Process& engine) {
 TEST_P(UciTest, ReportsKnownSearchesExactly) {
     Process engine = start();
     expectKnownSearches(engine);
+}
+
+// The principal-variation lines of a search up to a depth, without their time and hits.
+std::string searchToDepth(Process& engine, int depth) {
+    const std::string nextIteration = "info depth " + std::to_string(depth + 1) + ' ';
+    engine.send("go infinite");
+    std::string reports;
+    for (const std::string& line : engine.readUntil(nextIteration))
+        if (line.find(" pv ") != std::string::npos && !line.starts_with(nextIteration))
+            reports += withoutTimeAndHits(line) + "; ";
+    engine.send("stop");
+    engine.readUntil("bestmove");
+    return reports;
+}
+
+// What a search leaves in the tables changes the next search of the same position, node counts first.
+// A new game empties them, whether "ucinewgame" announces it or a move list two plies shorter shows it,
+// so that a position searched before it is searched after it as at the start.
+TEST_P(UciTest, SearchesANewGameAfresh) {
+    const std::string position = "position startpos moves e2e4 e7e5 g1f3 b8c6";
+    constexpr int depth = 6;
+    Process engine = start();
+    engine.send(position);
+    const std::string fresh = searchToDepth(engine, depth);
+    const std::vector<std::string> cases[] = {
+        {"ucinewgame", "isready"},
+        {"ucinewgame"},  // emptied at "go"
+        {"position startpos moves d2d4", "isready"},
+        {"position startpos"},
+    };
+    for (const std::vector<std::string>& steps : cases) {
+        // Within the game the tables are kept, and the search is another.
+        engine.send(position);
+        EXPECT_NE(searchToDepth(engine, depth), fresh) << steps.front();
+        for (const std::string& step : steps) engine.send(step);
+        engine.send(position);
+        EXPECT_EQ(searchToDepth(engine, depth), fresh) << steps.front();
+    }
 }
 
 // Changed piece values rebuild the tables made from them; the values of the start give the tables

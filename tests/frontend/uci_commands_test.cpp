@@ -99,7 +99,14 @@ TEST(UciOptions, StoresTheValuesWithinTheirBounds) {
         {"setoption name Threat Limit value 1099", &threatLimit, 1099},
         {"setoption name Threat Limit value 5000", &threatLimit, 1100},
         {"setoption name  Threat Limit value 7", &threatLimit, 1100},
-        {"setoption name Threat Limit value x", &threatLimit, 90},
+        // What is not wholly a number changes nothing.
+        {"setoption name Threat Limit value x", &threatLimit, 1100},
+        {"setoption name Threat Limit value 12abc", &threatLimit, 1100},
+        {"setoption name Threat Limit value", &threatLimit, 1100},
+        {"setoption name Value Pawn Opening value 7O", &pieceValues.valuePawnOpening, 75},
+        {"setoption name Threat Limit value +95", &threatLimit, 95},
+        {"setoption name Threat Limit value -95", &threatLimit, 1},
+        {"setoption name Threat Limit value 90", &threatLimit, 90},
     };
     for (const auto& [line, setting, stored] : cases) {
         setOption(line);
@@ -113,9 +120,9 @@ TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
         std::string_view line;
         std::size_t megabytes;
     } sizes[] = {
-        {"setoption name Hash value 2", 8},
-        {"setoption name Hash value 64", 64},
-        {"setoption name Hash value x", 8},
+        {"setoption name Hash value 2", 8},   {"setoption name Hash value 64", 64},
+        {"setoption name Hash value x", 64},  {"setoption name Hash value 12abc", 64},
+        {"setoption name Hash value", 64},    {"setoption name Hash value -3", 8},
         {"setoption name Hash value 16", 16},
     };
     for (const auto& [line, megabytes] : sizes) {
@@ -131,7 +138,10 @@ TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
         {"setoption name Number Of Threads value 0", 1},
         {"setoption name Number Of Threads value 3", 3},
         {"setoption name Threads value 4", 3},  // a name that other engines use
-        {"setoption name Number Of Threads value two", 1},
+        {"setoption name Number Of Threads value two", 3},
+        {"setoption name Number Of Threads value 2.5", 3},
+        {"setoption name Number Of Threads value", 3},
+        {"setoption name Number Of Threads value 1", 1},
     };
     for (const auto& [line, threads] : counts) {
         setOption(line);
@@ -140,15 +150,18 @@ TEST(UciOptions, SizesTheTableAndCountsTheThreads) {
     initializeModuleHash();  // the size that the other tests expect
 }
 
-// A new game is noticed by a move list that is two plies shorter than the last one.
+// A new game is noticed by a move list that is two plies shorter than the last one; a line without
+// moves has an empty list, so that the game it begins does not look new again at its second move.
 TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
+    const std::string kings = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
     const struct {
-        std::string_view line;
+        std::string line;
         int plies;
         bool newGame;
         std::string_view fen;  // of the position reached
     } cases[] = {
-        {"position startpos moves e2e4 e7e5", 2, true, ""},
+        {"position startpos", 0, true, ""},  // at start-up, without "ucinewgame"
+        {"position startpos moves g1f3 d7d5", 2, false, ""},
         {"position startpos moves e2e4 e7e5 g1f3 b8c6", 4, false, ""},
         {"position startpos moves e2e4 e7e5 g1f3", 3, false, ""},
         {"position startpos moves d2d4", 1, true, ""},
@@ -158,6 +171,10 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
          "Q3k3/8/8/8/8/8/8/4K3 b - - 0 1"},
         {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8k", 0, false,
          "4k3/P7/8/8/8/8/8/4K3 w - - 0 1"},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6", 4, false, ""},
+        // A game from a position of its own, without "ucinewgame".
+        {"position fen " + kings, 0, true, kings},
+        {"position fen " + kings + " moves e1d1 e8d8", 2, false, "3k4/8/8/8/8/8/8/3K4 w - - 2 2"},
     };
     engineState.previousMoveCount = EngineState{}.previousMoveCount;  // as at start-up
     for (const auto& [line, plies, newGame, fen] : cases) {
@@ -169,13 +186,9 @@ TEST(UciPosition, BuildsTheGameAndNoticesANewOne) {
         EXPECT_EQ(newGameFlag, newGame) << line;
         if (!fen.empty()) {
             EXPECT_EQ(writeFen(*getCurrentPosition(engineState.game)), fen) << line;
+            EXPECT_EQ(engineState.game.tags.setUp, "1") << line;
         }
     }
-
-    // Without a move list the count of the last one stays.
-    handlePosition("position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(engineState.game.tags.setUp, "1");
-    EXPECT_EQ(engineState.previousMoveCount, 0);
 }
 
 // "ucinewgame" announces the game that begins, so no move list of it is taken for yet another new game,

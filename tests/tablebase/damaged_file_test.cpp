@@ -299,24 +299,30 @@ constexpr bool heapIsOurs = true;
 // a limit of the address space would let pass: the malloc that the main heap can't meet goes to one of
 // them.
 //
-// It is called when the heap may have nothing left to give, so it reads the count without the heap.
+// It is called when the heap may have nothing left to give, so it reads the count without the heap: the
+// line "VmData:" of the process status, in kilobytes, which is what the limit is held against.
 void capWritableMemory(std::uint64_t more) {
-    std::array<char, 256> statm{};
-    const int descriptor = ::open("/proc/self/statm", O_RDONLY);
+    std::array<char, 8192> status{};
+    const int descriptor = ::open("/proc/self/status", O_RDONLY);
     ASSERT_GE(descriptor, 0);
-    const ssize_t length = ::read(descriptor, statm.data(), statm.size());
+    std::size_t length = 0;
+    for (ssize_t part; length < status.size() &&
+                       (part = ::read(descriptor, status.data() + length, status.size() - length)) > 0;)
+        length += part;
     ::close(descriptor);
-    ASSERT_GT(length, 0);
-    // The sixth field is the count of writable pages.
-    const char* field = statm.data();
-    const char* const end = statm.data() + length;
-    for (int skipped = 0; skipped < 5; ++skipped) field = std::find(field, end, ' ') + 1;
-    std::uint64_t writablePages = 0;
-    ASSERT_TRUE(field < end && std::from_chars(field, end, writablePages).ec == std::errc{});
+    const std::string_view text(status.data(), length);
+    constexpr std::string_view key = "\nVmData:";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string_view::npos) << text;
+    const std::string_view rest = text.substr(at + key.size());
+    const std::string_view number = rest.substr(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    std::uint64_t kilobytes = 0;
+    ASSERT_EQ(std::from_chars(number.data(), number.data() + number.size(), kilobytes).ec, std::errc{})
+        << text;
     // Only the soft limit, which may be raised again.
     rlimit limit{};
     getrlimit(RLIMIT_DATA, &limit);
-    limit.rlim_cur = writablePages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + more;
+    limit.rlim_cur = kilobytes * 1024 + more;
     setrlimit(RLIMIT_DATA, &limit);
 }
 

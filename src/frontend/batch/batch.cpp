@@ -1,5 +1,7 @@
 #include "frontend/batch/batch.h"
 
+#include <csignal>
+
 #include "frontend/batch/book.h"
 #include "frontend/batch/selftest.h"
 #include "frontend/batch/testsuite.h"
@@ -9,6 +11,9 @@
 namespace ostrelin {
 
 int runBatchModes(const CommandLineOptions& options) {
+    // A file-size limit, as batch schedulers set it, makes a write past it fail, which the book builder
+    // reports, rather than end the program with its new files left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (options.moduleTest &&
         runModuleTests(options.tablebasePath && areTablebasesAvailable(), options.evaluationOnly) != 0) {
         logDebug("\n##### Moduletest failed! #####\n");

@@ -1,5 +1,9 @@
 #include "frontend/batch/book.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -18,33 +22,69 @@ namespace {
 
 constexpr int SCRATCH_NAME_TRIALS = 100;
 
-// A file of the builder's own beside the book, such as "book.bki.3f09a2c1.new". It is made new, under a
-// name that nothing has yet and never through a symbolic link, so that no file of the user's is written
-// over; a name that is taken is tried again with another number. Nothing when it cannot be made.
-std::optional<std::filesystem::path> createScratchFile(const std::filesystem::path& directory,
-                                                       const char* name, const char* ending, File& file) {
-    // The names need only differ from run to run: one that is taken costs a trial.
-    static std::minstd_rand random(
-        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+// Takes the lock of the book's directory without waiting: a build started while another runs stops at
+// once, rather than queue behind it and then replace the book that the other has just made.
+bool lockBookDirectory(Book& book) {
+    const std::filesystem::path directory = book.directory.empty() ? "." : book.directory;
+    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DirectoryLock lock(descriptor);
+    if (lock && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        book.lock = std::move(lock);
+        return true;
+    }
+    const bool taken = lock && errno == EWOULDBLOCK;
+    const auto index = book.directory / BOOK_INDEX_NAME;
+    if (taken)
+        logReport("### Another build is writing book file '%s'.\n", index.c_str());
+    else
+        logReport("### Could not lock the directory of book file '%s'.\n", index.c_str());
+    return false;
+}
+
+// Makes an entry of the builder's own beside the book, such as "book.bki.3f09a2c1.new", under a name
+// that nothing has yet: `make` creates it at the path it is given, and fails with `file_exists` when the
+// name is taken, which is then tried again with another number. The path, or the last trial's error.
+template <typename Make>
+std::pair<std::filesystem::path, std::error_code> makeUnderNewName(const Book& book, const char* name,
+                                                                   const char* ending, Make make) {
     std::filesystem::path path;
+    std::error_code error;
     for (int trial = 0; trial < SCRATCH_NAME_TRIALS; ++trial) {
-        path = directory / formatText("%s.%08x.%s", name, static_cast<unsigned>(random()), ending);
+        path = book.directory /
+               formatText("%s.%08x.%s", name, static_cast<unsigned>(book.scratchNumber()), ending);
+        error = make(path);
+        if (error != std::errc::file_exists) break;
+    }
+    return {std::move(path), error};
+}
+
+// A new file of the builder's own, made so that no file of the user's is written over and never through a
+// symbolic link, and registered. Nothing, after a "###" line, when it cannot be made.
+std::optional<std::filesystem::path> createScratchFile(const Book& book, const char* name, const char* ending,
+                                                       File& file, ScratchFileEntry& entry) {
+    auto [path, error] = makeUnderNewName(book, name, ending, [&](const std::filesystem::path& trial) {
         errno = 0;
-        file = openFile(path, "wbx");
-        if (file) return path;
-        if (errno != EEXIST) break;
+        file = openFile(trial, "wbx");
+        return file ? std::error_code() : std::error_code(errno, std::generic_category());
+    });
+    if (!error) {
+        entry = ScratchFileEntry(path);
+        if (entry) return std::move(path);
+        file.reset();
+        std::filesystem::remove(path, error);
     }
     logReport("### Could not open book file '%s'.\n", path.c_str());
     return std::nullopt;
 }
 
-// The old move file, copied to a scratch file of its own.
-std::optional<std::filesystem::path> copyToScratchFile(const std::filesystem::path& source,
-                                                       const std::filesystem::path& directory) {
+// The old move file, copied to a file of the builder's own.
+std::optional<std::filesystem::path> copyToScratchFile(const Book& book,
+                                                       const std::filesystem::path& source) {
     const File old = openFile(source, "rb");
     if (!old) return std::nullopt;
     File copy;
-    auto path = createScratchFile(directory, BOOK_MOVE_NAME, "old", copy);
+    ScratchFileEntry entry;  // until the copy is whole
+    auto path = createScratchFile(book, BOOK_MOVE_NAME, "old", copy, entry);
     if (!path) return std::nullopt;
     std::array<char, 1 << 16> buffer;
     bool copied = true;
@@ -55,6 +95,17 @@ std::optional<std::filesystem::path> copyToScratchFile(const std::filesystem::pa
     std::error_code ignored;
     std::filesystem::remove(*path, ignored);
     return std::nullopt;
+}
+
+// The old move file under a second name, which costs no room, or as a copy where no second name can be
+// given to it. A symbolic link in the book's place is kept as the link it is.
+std::optional<std::filesystem::path> keepOldMoveFile(const Book& book, const std::filesystem::path& moves) {
+    auto [path, error] =
+        makeUnderNewName(book, BOOK_MOVE_NAME, "old",
+                         [&](const std::filesystem::path& trial) { return book.linkFile(moves, trial); });
+    if (!error) return std::move(path);
+    if (error == std::errc::file_exists) return std::nullopt;
+    return copyToScratchFile(book, moves);
 }
 
 std::int32_t getOffset(std::size_t recordNumber) {
@@ -149,36 +200,58 @@ bool appendBookMoveRecord(Book& book, std::uint64_t hashKey, const BookMoveRecor
     return true;
 }
 
-// The two files cannot change places at one stroke. The old move file is kept aside until the index
-// has followed the new one, so that a failure in between leaves the old book.
+bool reportUnwritten(const std::filesystem::path& path) {
+    logReport("### Could not write book file '%s'.\n", path.c_str());
+    return false;
+}
+
+// The two files cannot change places at one stroke: the new move file goes first, then the new index.
+// The old move file is kept under another name until the index has followed, and is put back when the
+// index cannot follow, so that a failed build leaves the old book whole. Only a build that ends between
+// the two renames, killed or unable to put the old move file back, leaves the new moves beside the old
+// index; a "###" line then says so, and the next build that succeeds mends the pair.
 bool replaceBook(Book& book) {
     const auto index = book.directory / BOOK_INDEX_NAME;
     const auto moves = book.directory / BOOK_MOVE_NAME;
     std::error_code error;
+    const auto oldStatus = std::filesystem::symlink_status(moves, error);
+    if (oldStatus.type() == std::filesystem::file_type::none) return reportUnwritten(moves);
+    // The old move file is not registered for removal: between the renames it may be all that is left of
+    // the old moves. Nothing is allocated from the first rename until the index has followed.
     std::optional<std::filesystem::path> oldMoves;
-    if (std::filesystem::exists(moves, error)) {
-        oldMoves = copyToScratchFile(moves, book.directory);
-        if (!oldMoves) error = std::make_error_code(std::errc::io_error);
+    if (std::filesystem::exists(oldStatus)) {
+        oldMoves = keepOldMoveFile(book, moves);
+        if (!oldMoves) return reportUnwritten(moves);
     }
-    if (!error) std::filesystem::rename(book.moveScratch, moves, error);
-    if (error) {
-        logReport("### Could not write book file '%s'.\n", moves.c_str());
+    if (book.renameFile(book.moveScratch, moves)) {
         if (oldMoves) std::filesystem::remove(*oldMoves, error);
-        return false;
+        return reportUnwritten(moves);
     }
+    book.moveEntry = {};
     book.moveScratch.clear();
-    std::filesystem::rename(book.indexScratch, index, error);
-    if (error) {
-        logReport("### Could not write book file '%s'.\n", index.c_str());
-        if (oldMoves)
-            std::filesystem::rename(*oldMoves, moves, error);
-        else
-            std::filesystem::remove(moves, error);
-        return false;
+    if (!book.renameFile(book.indexScratch, index)) {
+        book.indexEntry = {};
+        book.indexScratch.clear();
+        if (oldMoves) std::filesystem::remove(*oldMoves, error);
+        return true;
     }
-    book.indexScratch.clear();
-    if (oldMoves) std::filesystem::remove(*oldMoves, error);
-    return true;
+    // Where the old book had no move file, it has none again.
+    bool putBack = false;
+    if (oldMoves)
+        putBack = !book.renameFile(*oldMoves, moves);
+    else
+        putBack = std::filesystem::remove(moves, error) && !error;
+    reportUnwritten(index);
+    if (putBack) return false;
+    if (oldMoves)
+        logReport(
+            "### The book is mixed: '%s' holds the new moves, which '%s' does not index; the old moves "
+            "are in '%s'.\n",
+            moves.c_str(), index.c_str(), oldMoves->c_str());
+    else
+        logReport("### The book is mixed: '%s' holds the new moves, which '%s' does not index.\n",
+                  moves.c_str(), index.c_str());
+    return false;
 }
 
 // The book file that the finished book would put in the place of the file at `path`, if there is one.
@@ -195,16 +268,41 @@ std::optional<std::filesystem::path> findBookFileAt(const Book& book, const std:
 
 }  // namespace
 
+std::uint32_t drawScratchNumber() {
+    // The names need only differ from run to run: one that is taken costs a trial.
+    static std::minstd_rand random(
+        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    return static_cast<std::uint32_t>(random());
+}
+
+std::error_code renameBookFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    return error;
+}
+
+std::error_code linkBookFile(const std::filesystem::path& existing, const std::filesystem::path& newName) {
+    std::error_code error;
+    std::filesystem::create_hard_link(existing, newName, error);
+    return error;
+}
+
+DirectoryLock::~DirectoryLock() {
+    if (descriptor >= 0) ::close(descriptor);
+}
+
 bool initializeBook(Book& book) {
+    if (!lockBookDirectory(book)) return false;
     book.index.assign(BOOK_INDEX_BUCKETS, BookIndexRecord{});
     book.moves.clear();
     book.positionOffset.clear();
     book.chainEnd.resize(BOOK_INDEX_BUCKETS);
     for (std::size_t bucket = 0; bucket < book.chainEnd.size(); ++bucket)
         book.chainEnd[bucket] = getOffset(bucket);
-    for (auto [file, path, name] : {std::tuple{&book.indexFile, &book.indexScratch, BOOK_INDEX_NAME},
-                                    {&book.moveFile, &book.moveScratch, BOOK_MOVE_NAME}}) {
-        auto created = createScratchFile(book.directory, name, "new", *file);
+    for (auto [file, path, entry, name] :
+         {std::tuple{&book.indexFile, &book.indexScratch, &book.indexEntry, BOOK_INDEX_NAME},
+          {&book.moveFile, &book.moveScratch, &book.moveEntry, BOOK_MOVE_NAME}}) {
+        auto created = createScratchFile(book, name, "new", *file, *entry);
         if (!created) {
             discardBook(book);
             return false;
@@ -245,8 +343,10 @@ bool importBookFile(Book& book, const std::string& path) {
 
 bool importBookGame(Book& book, const PgnGame& game) {
     const auto result = readResult(game.tags.result);
-    if (!result || !startsFromStandardPosition(game)) {
-        logDebug("Skipping book game %s-%s.\n", game.tags.white.c_str(), game.tags.black.c_str());
+    // A game of another kind, or one that lets a side pass, is no game of chess to learn from.
+    if (!result || !startsFromStandardPosition(game) || game.mainLineHasNullMove) {
+        logDebug("Skipping book game %s-%s.\n", makePrintable(game.tags.white).c_str(),
+                 makePrintable(game.tags.black).c_str());
         return true;
     }
     const MoveNode* node = game.firstMove.get();
@@ -295,7 +395,7 @@ bool closeBook(Book& book) {
     bool written = writeAndClose(book.indexFile, serializeIndex(book.index), book.indexScratch);
     written = writeAndClose(book.moveFile, serializeMoves(book.moves), book.moveScratch) && written;
     if (written) written = replaceBook(book);
-    if (!written) discardBook(book);
+    discardBook(book);
     return written;
 }
 
@@ -307,6 +407,9 @@ void discardBook(Book& book) {
         if (!path->empty()) std::filesystem::remove(*path, ignored);
         path->clear();
     }
+    book.indexEntry = {};
+    book.moveEntry = {};
+    book.lock = {};
 }
 
 int buildBook(const std::string& pgnPath) {

@@ -50,13 +50,11 @@ void evaluateTestPosition(TestRun& run) {
              run.evaluationTables->kingSafetyHashtable);
 }
 
-// Solves problem `number`; false when it was missed. Best-move problems are only evaluated with "-d",
+// Solves the problem; false when it was missed. Best-move problems are only evaluated with "-d",
 // and then count neither way.
-std::optional<bool> solveProblem(TestRun& run, const PgnGame& game, int number, bool evaluationOnly) {
+std::optional<bool> solveProblem(TestRun& run, const PgnGame& game, bool evaluationOnly) {
     SearchTask& task = *run.task;
-    if (const int dropped = collectSolutions(game, task.solutions))
-        logReport("### Problem %d: %d solution(s) beyond the first %d left out.\n", number, dropped,
-                  MAX_MOVES);
+    collectSolutions(game, task.solutions);
     task.numberOfMoves = getMateLength(game);
     newGameFlag = true;
     if (task.numberOfMoves > 0) {
@@ -77,7 +75,13 @@ std::optional<bool> solveProblem(TestRun& run, const PgnGame& game, int number, 
 
 // Shows the problem; false, after a "###" line, when it cannot be searched.
 bool presentProblem(TestRun& run, const PgnGame& game, int number, int numberOfGames) {
-    logReport("\n%d (%d): %s-%s\n", number, numberOfGames, game.tags.white.c_str(), game.tags.black.c_str());
+    logReport("\n%d (%d): %s-%s\n", number, numberOfGames, makePrintable(game.tags.white).c_str(),
+              makePrintable(game.tags.black).c_str());
+    if (!isGameOfChess(game.tags)) {
+        logReport("### Problem %d: its variant '%s' is left out.\n", number,
+                  makePrintable(game.tags.variant).c_str());
+        return false;
+    }
     // As in any game, no FEN tag means the standard start position.
     const bool positionRead =
         setupVariationFromFen(run.task->variation, game.tags.fen.empty() ? START_FEN : game.tags.fen);
@@ -121,7 +125,7 @@ int processTestsuite(const std::string& path, bool evaluationOnly) {
         if (!game) continue;
         std::optional<bool> solved = false;
         if (presentProblem(run, *game, number, pgnFile.numberOfGames))
-            solved = solveProblem(run, *game, number, evaluationOnly);
+            solved = solveProblem(run, *game, evaluationOnly);
         if (solved == true) ++run.solved;
         if (solved == false) appendFormatted(run.unsolved, "%d ", number);
     }
@@ -138,16 +142,12 @@ int getMateLength(const PgnGame& game) {
                                        : parseInteger(std::string_view(game.tags.white).substr(marker + 2));
 }
 
-int collectSolutions(const PgnGame& game, Movelist& solutions) {
+void collectSolutions(const PgnGame& game, Movelist& solutions) {
     initializeMovelist(solutions, game.firstMove ? game.firstMove->position : Position{});
-    int dropped = 0;
-    for (const MoveNode* node = game.firstMove.get(); node; node = node->alternativeNode.get()) {
-        if (solutions.numberOfMoves < MAX_MOVES)
-            addMove(solutions, getNodeMove(*node));
-        else
-            ++dropped;
-    }
-    return dropped;
+    // The alternatives are moves of one position, so the list holds them all once each. A key listed
+    // twice, as suites put together from others hold, is one solution.
+    for (const MoveNode* node = game.firstMove.get(); node; node = node->alternativeNode.get())
+        if (!listContainsMove(solutions, getNodeMove(*node))) addMove(solutions, getNodeMove(*node));
 }
 
 bool checkBestMoveSolved(SearchTask& task) {
@@ -157,7 +157,9 @@ bool checkBestMoveSolved(SearchTask& task) {
 
 bool checkMateSolved(SearchTask& task) {
     startSearchAndWait(task);
-    if (task.foundMoves.numberOfMoves != task.solutions.numberOfMoves) return false;
+    // The two sets must be equal; a move found at several lengths counts once.
+    for (Move found : task.foundMoves)
+        if (!listContainsMove(task.solutions, found)) return false;
     for (Move solution : task.solutions)
         if (!listContainsMove(task.foundMoves, solution)) return false;
     return true;

@@ -22,10 +22,11 @@ int processTestsuite(const std::string& path, bool evaluationOnly);
 // The number after "[#" in the White tag, 0 for a best-move problem.
 int getMateLength(const PgnGame& game);
 
-// The first move and its alternatives, as many as the list holds; returns how many did not fit.
-int collectSolutions(const PgnGame& game, Movelist& solutions);
+// The first move and its alternatives, each once.
+void collectSolutions(const PgnGame& game, Movelist& solutions);
 
-// Whether the search found a solution; whether the mate search found the solutions and no other.
+// Whether the search found a solution; whether the moves that the mate search found are the solutions,
+// each counted once.
 bool checkBestMoveSolved(SearchTask& task);
 bool checkMateSolved(SearchTask& task);
 

@@ -28,6 +28,7 @@ void clearGame(PgnGame& game) {
     game.moveText.clear();
     game.firstMove.reset();
     game.lastMove = nullptr;
+    game.mainLineHasNullMove = false;
 }
 
 MoveTree newMoveNode(const Position& position, Move move, const MoveNode* previousNode) {
@@ -52,7 +53,14 @@ void appendAlternative(MoveNode& node, MoveTree variation) {
     node.lastAlternative = end;
 }
 
+bool isGameOfChess(const PgnTags& tags) {
+    return tags.variant.empty() || tags.variant == "Standard" || tags.variant == "Chess" ||
+           tags.variant == "From Position";
+}
+
 std::optional<Position> getStartPosition(const PgnGame& game) {
+    // The moves of another game would be read as moves of chess, or refused.
+    if (!isGameOfChess(game.tags)) return std::nullopt;
     if (!game.tags.fen.empty()) return getPlayablePosition(game.tags.fen);
     // A game said to be set up, from a position that it does not give, cannot be read.
     if (!game.tags.setUp.empty() && game.tags.setUp != "0") return std::nullopt;

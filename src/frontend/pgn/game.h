@@ -41,10 +41,11 @@ struct PgnTags {
     std::string event, site, date, round, white, black, result;
     std::string setUp, fen;  // the game starts from `fen` when it has one
     std::string whiteTitle, blackTitle, whiteElo, blackElo, eco, nic, timeControl, termination;
+    std::string variant;  // the game played, when it is not chess
 };
 
 // The tags in the order in which they are written.
-constexpr std::array<std::pair<std::string_view, std::string PgnTags::*>, 17> tagFields = {{
+constexpr std::array<std::pair<std::string_view, std::string PgnTags::*>, 18> tagFields = {{
     {"Event", &PgnTags::event},
     {"Site", &PgnTags::site},
     {"Date", &PgnTags::date},
@@ -62,13 +63,15 @@ constexpr std::array<std::pair<std::string_view, std::string PgnTags::*>, 17> ta
     {"NIC", &PgnTags::nic},
     {"TimeControl", &PgnTags::timeControl},
     {"Termination", &PgnTags::termination},
+    {"Variant", &PgnTags::variant},
 }};
 
 struct PgnGame {
     PgnTags tags;
     std::string moveText;
     MoveTree firstMove;
-    MoveNode* lastMove = nullptr;  // the last one given to appendMove(); a game read from text has none
+    MoveNode* lastMove = nullptr;      // the last one given to appendMove(); a game read from text has none
+    bool mainLineHasNullMove = false;  // its moves were read up to a side that passes
 };
 
 // Back to the standard start position without moves. The other tags stay.
@@ -84,8 +87,12 @@ inline Move getNodeMove(const MoveNode& node) {
 // the node keeps where its chain ends, so a move with many alternatives is read in linear time.
 void appendAlternative(MoveNode& node, MoveTree variation);
 
-// The position that the FEN tag gives, or else the standard one. Nothing when the FEN tag is refused,
-// or when a SetUp tag other than "0" stands without one.
+// Whether the Variant tag, if there is one, says that the game is chess: "Standard", "Chess" or
+// "From Position".
+bool isGameOfChess(const PgnTags& tags);
+
+// The position that the FEN tag gives, or else the standard one. Nothing when the game is not chess,
+// when the FEN tag is refused, or when a SetUp tag other than "0" stands without one.
 std::optional<Position> getStartPosition(const PgnGame& game);
 
 // Whether the game starts where every game does: without a FEN tag, or with one of that very position

@@ -7,12 +7,10 @@
 #include <cstring>
 #include <utility>
 
-#include "board/attackers.h"
 #include "board/fen.h"
-#include "board/geometry.h"
-#include "board/legality.h"
 #include "board/make_move.h"
 #include "board/notation.h"
+#include "frontend/pgn/san.h"
 #include "frontend/pgn/scan.h"
 #include "support/io.h"
 #include "support/memory.h"
@@ -21,8 +19,6 @@
 namespace ostrelin {
 
 namespace {
-
-constexpr std::size_t MAX_SAN_LENGTH = 15;
 
 // An illegal move is shown by its word; a longer word is cut, so that a text without blanks stays short.
 constexpr std::size_t MAX_WORD_SHOWN = 32;
@@ -39,32 +35,6 @@ void skipVariation(std::string_view text, std::size_t& index) {
             --open;
     }
     index = std::min(index, text.size());
-}
-
-bool isLetter(char character) {
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
-}
-
-// The square that the two characters at `index` name, if there are two.
-Square readSquare(std::string_view text, std::size_t index) {
-    return index + 1 < text.size() ? parseSquare(text[index], text[index + 1]) : NO_SQUARE;
-}
-
-Square stepBack(Square square, Color mover) {
-    const int from = mover == WHITE ? square - 8 : square + 8;
-    return from >= A1 && from <= H8 ? static_cast<Square>(from) : NO_SQUARE;
-}
-
-// The piece named after a closing '='; NO_PIECE without one, nothing when a pawn cannot become it.
-std::optional<Piece> readPromotion(std::string_view text) {
-    if (text.size() < 4 || text[text.size() - 2] != '=') return NO_PIECE;
-    switch (text.back()) {
-        case 'Q': return QUEEN;
-        case 'R': return ROOK;
-        case 'B': return BISHOP;
-        case 'N': return KNIGHT;
-        default: return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -138,6 +108,7 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
     game.moveText.clear();
     game.firstMove.reset();
     game.lastMove = nullptr;
+    game.mainLineHasNullMove = false;
 
     if (moveTextStart == std::string_view::npos) return std::nullopt;
     game.moveText = trimString(text.substr(moveTextStart));
@@ -154,6 +125,7 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
         logDebug("### %d '(' without a move before it skipped.\n", skips.bracketsWithoutMove);
     if (skips.unmatchedBrackets > 0)
         logDebug("### %d ')' without its '(' skipped.\n", skips.unmatchedBrackets);
+    game.mainLineHasNullMove = skips.mainLineNullMove;
     return error;
 }
 
@@ -191,14 +163,17 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
     MoveNode* current = nullptr;
     int bracketsOpenedWithoutMove = 0;
     while (index < text.size()) {
+        if (const std::size_t blank = getBlankLength(text, index)) {
+            index += blank;
+            continue;
+        }
         const char character = text[index++];
-        if (charInSet(" \r\n0123456789.", character)) continue;
-
-        if (const auto end = findCommentEnd(text, index - 1)) {
+        if (const auto commentEnd = findCommentEnd(text, index - 1)) {
             // A braced comment belongs to the move before it. One to the end of its line, or a line kept
             // for other programs, is not kept.
-            if (character == '{' && current) current->comment = std::string(text.substr(index, *end - index));
-            index = *end;
+            if (character == '{' && current)
+                current->comment = std::string(text.substr(index, *commentEnd - index));
+            index = *commentEnd;
         } else if (character == '(') {
             // Without a move to vary, the bracket is read as if it were not there, and so is its ')'.
             if (!current) {
@@ -224,113 +199,43 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
             // The main line reads on: a stray bracket is no reason to lose the rest of the game.
             ++skips.unmatchedBrackets;
         } else if (character == '$') {
-            const std::string glyph = copyUntil(text.substr(index - 1), " )\r\n");
-            if (current) current->nag += (current->nag.empty() ? "" : " ") + glyph;
-        } else if (isLetter(character)) {
-            // A word that begins with a letter is a move; one that is none, such as "nf3", is refused
-            // rather than read from its second letter on. A word ends where a comment or a variation
-            // begins, even without a blank before it.
-            const std::size_t wordEnd = std::min(text.find_first_of(" \t\n\v\f\r);{(", index), text.size());
-            const std::string_view word = text.substr(index - 1, wordEnd - index + 1);
+            const std::size_t end = findWordEnd(text, index);
+            const std::string_view glyph = text.substr(index - 1, end - index + 1);
+            if (current) {
+                if (!current->nag.empty()) current->nag += ' ';
+                current->nag += glyph;
+            }
+            index = end;
+        } else if (character != '}' && character != '%') {
+            // A brace that closes nothing, and a '%' that does not begin its line, mean nothing here.
+            const std::size_t wordEnd = findWordEnd(text, index);
+            const std::string_view word = getMoveWord(text.substr(index - 1, wordEnd - index + 1));
+            index = wordEnd;
+            if (word.empty()) continue;
+            if (isNullMoveWord(word)) {
+                // A side that passes leaves the board where no game goes on: the line ends here.
+                if (depth > 0) {
+                    skipVariation(text, index);
+                } else {
+                    skips.mainLineNullMove = true;
+                    index = text.size();
+                }
+                return std::nullopt;
+            }
             const Move move = parseSanMove(word, board);
-            if (!moveIsLegal(board, move)) {
-                const std::string_view shown = word.substr(0, MAX_WORD_SHOWN);
-                return PgnInputError{formatText("### Illegal move: %d%s %.*s\n", board.moveNumber,
-                                                board.activeColor == WHITE ? "." : "...",
-                                                static_cast<int>(shown.size()), shown.data()),
+            if (move == NO_MOVE) {
+                const std::string shown = makePrintable(word.substr(0, MAX_WORD_SHOWN));
+                return PgnInputError{formatText("### Illegal move: %d%s %s\n", board.moveNumber,
+                                                board.activeColor == WHITE ? "." : "...", shown.c_str()),
                                      board};
             }
             MoveTree& link = current ? current->nextNode : firstNode;
             link = newMoveNode(board, move, current);
             current = link.get();
             playMove(board, move);
-            index = wordEnd;
         }
-        // Anything else, results and move marks among them, means nothing here.
     }
     return std::nullopt;
-}
-
-Move parseSanMove(std::string_view token, const Position& position) {
-    const std::string_view text =
-        token.substr(0, std::min(token.find_first_of("+#!?) \t\n\v\f\r"), MAX_SAN_LENGTH));
-    if (text.empty()) return NO_MOVE;
-    switch (text[0]) {
-        case 'B': return parsePieceMove(position, text, BISHOP);
-        case 'K': return parsePieceMove(position, text, KING);
-        case 'N': return parsePieceMove(position, text, KNIGHT);
-        case 'Q': return parsePieceMove(position, text, QUEEN);
-        case 'R': return parsePieceMove(position, text, ROOK);
-        case 'O': return parseCastlingMove(position, text);
-        default: return text[0] >= 'a' && text[0] <= 'h' ? parsePawnMove(position, text) : NO_MOVE;
-    }
-}
-
-Move parsePieceMove(const Position& position, std::string_view text, Piece kind) {
-    if (text.size() < 3) return NO_MOVE;
-    const Square to = readSquare(text, text.size() - 2);
-    if (to == NO_SQUARE) return NO_MOVE;
-
-    int fileHint = -1;
-    int rankHint = -1;
-    for (char hint : text.substr(1, text.size() - 3)) {
-        if (hint >= 'a' && hint <= 'h') fileHint = hint - 'a';
-        if (hint >= '1' && hint <= '8') rankHint = hint - '1';
-    }
-    const Color mover = position.activeColor;
-    if (fileHint >= 0 && rankHint >= 0) {
-        const Square from = getSquare(fileHint, rankHint);
-        return position.piece[from] == getPiece(kind, mover) ? getPackedMoveFromTo(from, to) : NO_MOVE;
-    }
-
-    Bitboard candidates =
-        getDirectAttackers(position, to, mover, position.allPieces) & getPieces(position, kind, mover);
-    if (fileHint >= 0)
-        candidates &= getFileMask(fileHint);
-    else if (rankHint >= 0)
-        candidates &= getRankMask(rankHint);
-    if (candidates == 0) return NO_MOVE;
-
-    // The word must tell the mover from every twin that may move there too; a pinned twin may not. When
-    // no candidate may move, the lowest stands for the word, and the caller refuses it.
-    Move named = getPackedMoveFromTo(getLowestSquare(candidates), to);
-    int legalMoves = 0;
-    for (Square from : highestFirst(candidates)) {
-        const Move move = getPackedMoveFromTo(from, to);
-        if (!moveIsLegal(position, move)) continue;
-        named = move;
-        ++legalMoves;
-    }
-    return legalMoves > 1 ? NO_MOVE : named;
-}
-
-Move parsePawnMove(const Position& position, std::string_view text) {
-    if (text.size() < 2) return NO_MOVE;
-    const Color mover = position.activeColor;
-    Square from = NO_SQUARE;
-    Square to = NO_SQUARE;
-    if (text.size() >= 4 && text[1] == 'x') {
-        to = readSquare(text, 2);
-        // A pawn takes on a neighbouring file, from the rank behind its target.
-        const Square besideTarget = parseSquare(text[0], text[3]);
-        if (to != NO_SQUARE && besideTarget != NO_SQUARE && distance(besideTarget, to) == 1)
-            from = stepBack(besideTarget, mover);
-    } else {
-        to = readSquare(text, 0);
-        if (to != NO_SQUARE) from = stepBack(to, mover);
-        // A pawn that does not stand right behind its target may have come two squares.
-        if (from != NO_SQUARE && position.piece[from] == NO_PIECE) from = stepBack(from, mover);
-    }
-    if (from == NO_SQUARE || to == NO_SQUARE || position.piece[from] != getPiece(PAWN, mover)) return NO_MOVE;
-    const auto promotion = readPromotion(text);
-    return promotion ? getPackedMove(from, to, *promotion) : NO_MOVE;
-}
-
-Move parseCastlingMove(const Position& position, std::string_view text) {
-    const Square king = getFlippedSquare(E1, position.activeColor);
-    if (text == "O-O") return getPackedMoveFromTo(king, getSquare(FILE_G, getRank(king)));
-    if (text == "O-O-O") return getPackedMoveFromTo(king, getSquare(FILE_C, getRank(king)));
-    return NO_MOVE;
 }
 
 }  // namespace ostrelin

@@ -49,9 +49,10 @@ struct PgnInputError {
 
 // What the reading of a move text passed over, for the "###" lines of its game.
 struct MoveTextSkips {
-    int deepVariations = 0;       // nested deeper than MAX_VARIATION_DEPTH
-    int unmatchedBrackets = 0;    // a ')' of the main line that closes nothing
-    int bracketsWithoutMove = 0;  // a '(' with no move before it in its line, read with its ')' as absent
+    int deepVariations = 0;         // nested deeper than MAX_VARIATION_DEPTH
+    int unmatchedBrackets = 0;      // a ')' of the main line that closes nothing
+    int bracketsWithoutMove = 0;    // a '(' with no move before it in its line, read with its ')' as absent
+    bool mainLineNullMove = false;  // the main line was read up to a null move
 };
 
 // Fills the tags, the move text and the move tree; the move text begins where the game scan says. A game
@@ -73,17 +74,11 @@ std::string getTagValue(std::string_view text, std::string_view name);
 // end of the text; a '(' with a move before it reads a variation of that move, and one without is read,
 // with the ')' that closes it, as if it were not there. A variation nested deeper than
 // MAX_VARIATION_DEPTH is passed over whole, and the main line reads on after a ')' that closes nothing;
-// `skips` counts all three. Comments, from '{' to '}' or from ';' to the end of the line,
-// and lines that begin with '%' are no moves.
+// `skips` counts all three. Comments, from '{' to '}' or from ';' to the end of the line, and lines that
+// begin with '%' are no moves. A null move ends its line: the rest of its variation is passed over, and
+// in the main line the rest of the text.
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
                                            const Position& position, MoveTree& firstNode,
                                            MoveTextSkips& skips, int depth = 0);
-
-// The move that a word of standard algebraic notation names here: NO_MOVE when it names none, or names
-// several that are legal. The move returned need not be legal; the caller refuses it then.
-Move parseSanMove(std::string_view token, const Position& position);
-Move parsePieceMove(const Position& position, std::string_view text, Piece kind);
-Move parsePawnMove(const Position& position, std::string_view text);
-Move parseCastlingMove(const Position& position, std::string_view text);
 
 }  // namespace ostrelin

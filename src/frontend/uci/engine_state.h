@@ -36,8 +36,8 @@ struct EngineState {
     SearchFindings findings;
 
     PgnGame game;
-    // Of the last "position" with moves, or 0 after "ucinewgame". In a run without that command the first
-    // list looks like a new game.
+    // Moves of the last "position" (0 for one without a list), or 0 after "ucinewgame". In a run without
+    // that command the first "position" looks like a new game.
     int previousMoveCount = 1000;
     SearchTask searchTask;  // its variation is the master that each search thread copies
 };

@@ -27,11 +27,13 @@ void handleUci(std::string_view) {
     sendToGui("uciok");
 }
 
-// A front end waits for "readyok" after "ucinewgame", so a new game's tables are emptied here rather
-// than on the clock of its first move. A search that still runs keeps them until the next "go".
+// A front end waits for "readyok", after "ucinewgame" too, so whatever the next search needs is made
+// ready here rather than on the clock of its first move: the threads' own tables, and the empty tables
+// of a new game. A search that still runs keeps them as they are until the next "go".
 void handleIsReady(std::string_view) {
-    if (newGameFlag && !engineState.searchRunning) {
+    if (!engineState.searchRunning && (newGameFlag || !searchThreadsArePrepared())) {
         stopSearchAndWait();  // a search that has answered may still be ending its other threads
+        prepareSearchThreads();
         clearTablesOfNewGame();
     }
     sendToGui("readyok");

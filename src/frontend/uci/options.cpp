@@ -44,8 +44,10 @@ void applyTablebaseCacheSize(std::string_view value) {
     setTablebaseCacheSize(static_cast<std::uint32_t>(parseInteger(value)));
 }
 
+// The tables of new threads are ready before the next search.
 void applyNumberOfThreads(std::string_view value) {
     setNumberOfThreads(parseBoundedInt(value, 1, 1, MAX_THREADS));
+    prepareSearchThreads();
 }
 
 void applyThreatLimit(std::string_view value) {
@@ -136,6 +138,31 @@ void logUnreadOption(std::string_view line, const std::string& name) {
     }
 }
 
+bool isWholeNumber(std::string_view text) {
+    if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of(DIGITS) == std::string_view::npos;
+}
+
+// A value that the option cannot take changes nothing, not even a search that runs, and the log says
+// so. A number out of range is taken, and brought into range by the option.
+bool isValueOf(const Option& option, const std::string& value) {
+    const bool spin = option.type == "spin";
+    if (!spin && !option.type.starts_with("check")) return true;
+    const int length = static_cast<int>(option.name.size());
+    if (value.empty()) {
+        logDebug("### Option \"%.*s\" without a value: ignored ###\n", length, option.name.data());
+    } else if (spin && !isWholeNumber(value)) {
+        logDebug("### Option \"%.*s\": value \"%s\" is not a number, ignored ###\n", length,
+                 option.name.data(), value.c_str());
+    } else if (!spin && value != "true" && value != "false") {
+        logDebug("### Option \"%.*s\": value \"%s\" is neither true nor false, ignored ###\n", length,
+                 option.name.data(), value.c_str());
+    } else {
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void announceOptions() {
@@ -152,6 +179,7 @@ void handleSetOption(std::string_view line) {
     const auto [name, value] = splitSetOption(line);
     const auto* option = std::ranges::find(options, name, &Option::name);
     if (option == std::end(options)) return logUnreadOption(line, name);
+    if (!isValueOf(*option, value)) return;
     if (!option->apply) return;
 
     // Tables that a search reads must not change under it.

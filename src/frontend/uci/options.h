@@ -9,7 +9,9 @@ namespace ostrelin {
 // The "option" lines of the reply to "uci".
 void announceOptions();
 
-// Runs under the output mutex. An option that acts first brings a running search to its end.
+// Runs under the output mutex. An option that acts first brings a running search to its end. A spin
+// option's value that is not wholly a number, and a check option's other than "true" or "false", are
+// logged and change nothing.
 void handleSetOption(std::string_view line);
 
 struct OptionSetting {

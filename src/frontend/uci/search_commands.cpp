@@ -110,11 +110,11 @@ void handlePosition(std::string_view line) {
     PgnGame& game = engineState.game;
     clearGame(game);
     readStartPosition(game, line);
-    const auto moves = getTextAfter(line, "moves");
-    if (!moves) return;
 
     // Not every front end says "ucinewgame", but within a game the list never gets two plies shorter.
-    const int moveCount = readMoves(game, *moves);
+    // A line without moves has an empty list, or the next list of its game would look like a new game.
+    const auto moves = getTextAfter(line, "moves");
+    const int moveCount = moves ? readMoves(game, *moves) : 0;
     if (moveCount < engineState.previousMoveCount - 1) beginNewGame();
     engineState.previousMoveCount = moveCount;
 }

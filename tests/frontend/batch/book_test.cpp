@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "board/fen.h"
 #include "frontend/batch/book.h"
 #include "frontend/pgn/reader.h"
 #include "helpers.h"
+#include "support/io.h"
 
 namespace ostrelin {
 namespace {
@@ -54,6 +57,21 @@ std::vector<std::string> readMoves(const BuiltBook& built, std::string_view fen)
     return moves;
 }
 
+// Runs `step` as the batch modes do, with the log in a directory of its own, and gives what it printed.
+template <typename Step>
+std::string printedBy(Step&& step) {
+    const TemporaryDirectory logDirectory;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(logDirectory.path);
+    initializeModuleIo(false);
+    testing::internal::CaptureStdout();
+    step();
+    std::string printed = testing::internal::GetCapturedStdout();
+    initializeModuleIo(true);
+    std::filesystem::current_path(previous);
+    return printed;
+}
+
 const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
 const std::string afterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2";
 
@@ -100,6 +118,14 @@ TEST(Book, EntersTheMovesOfDecidedGames) {
          {},
          buckets,
          16},
+        {"games of another kind, and main lines with a pass, are left out",
+         gameText("1-0", "1. e4 e5 2. --") + gameText("1-0", "1. d4", "[Variant \"Atomic\"]\n") +
+             gameText("1-0", "1. e4 e5 (1... -- 2. d4) 2. Nf3", "[Variant \"Standard\"]\n"),
+         {"e2e4 1 1"},
+         {"e7e5 1 -1"},
+         {"g1f3 1 1"},
+         buckets,
+         48},
     };
     for (const auto& [name, pgn, start, second, third, indexSize, moveSize] : cases) {
         const BuiltBook built(pgn);
@@ -252,6 +278,226 @@ TEST(Book, AFailedBuildLeavesTheOldBook) {
     Book nowhere;
     nowhere.directory = directory.path / "missing";
     EXPECT_FALSE(initializeBook(nowhere));
+}
+
+// A second build in the same directory stops before it makes a file, until the first has closed or
+// given up its book.
+TEST(Book, OneBuildAtATimeInADirectory) {
+    TemporaryDirectory directory;
+    writeFile(directory.path / "games.pgn", gameText("1-0", "1. e4 e5"));
+    Book first, second;
+    first.directory = second.directory = directory.path;
+    ASSERT_TRUE(initializeBook(first));
+    const auto madeByTheFirst = readDirectory(directory.path);
+    bool started = true;
+    const std::string printed = printedBy([&] { started = initializeBook(second); });
+    EXPECT_FALSE(started);
+    EXPECT_EQ(printed, "### Another build is writing book file '" +
+                           (directory.path / BOOK_INDEX_NAME).string() + "'.\n");
+    EXPECT_EQ(readDirectory(directory.path), madeByTheFirst);
+
+    ASSERT_TRUE(importBookFile(first, directory.path / "games.pgn"));
+    ASSERT_TRUE(closeBook(first));
+    ASSERT_TRUE(initializeBook(second));
+    EXPECT_FALSE(initializeBook(first));
+    discardBook(second);
+    ASSERT_TRUE(initializeBook(first));
+    discardBook(first);
+    EXPECT_EQ(readDirectory(directory.path).size(), 3u);  // the book and its source
+}
+
+// Numbers for the names of the builder's files that a test can foresee: 1, 2, 3 and so on.
+std::function<std::uint32_t()> countFromOne() {
+    return [number = std::uint32_t{0}]() mutable { return ++number; };
+}
+
+// A name that is taken is tried again with the next number, for the new files and for the old move file
+// alike; when every trial finds its name taken, nothing is made.
+TEST(Book, TakesTheNextNameWhenOneIsTaken) {
+    TemporaryDirectory directory;
+    writeFile(directory.path / "games.pgn", gameText("1-0", "1. e4 e5"));
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    // Each file finds the first name it tries taken: the index takes the second number, the new moves the
+    // fourth and the old moves the sixth.
+    for (const char* taken : {"book.bki.00000001.new", "book.bkm.00000003.new", "book.bkm.00000005.old"})
+        writeFile(directory.path / taken, "the user's");
+    auto expected = readDirectory(directory.path);
+    const BuiltBook reference(gameText("1-0", "1. e4 e5"));
+    expected[BOOK_INDEX_NAME] = reference.index;
+    expected[BOOK_MOVE_NAME] = reference.moves;
+
+    Book book;
+    book.directory = directory.path;
+    book.scratchNumber = countFromOne();
+    ASSERT_TRUE(initializeBook(book));
+    EXPECT_EQ(book.indexScratch, directory.path / "book.bki.00000002.new");
+    EXPECT_EQ(book.moveScratch, directory.path / "book.bkm.00000004.new");
+    ASSERT_TRUE(importBookFile(book, directory.path / "games.pgn"));
+    ASSERT_TRUE(closeBook(book));
+    EXPECT_EQ(readDirectory(directory.path), expected);
+
+    const auto before = readDirectory(directory.path);
+    book.scratchNumber = [] { return 1u; };
+    bool started = true;
+    EXPECT_EQ(
+        printedBy([&] { started = initializeBook(book); }),
+        "### Could not open book file '" + (directory.path / "book.bki.00000001.new").string() + "'.\n");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(readDirectory(directory.path), before);
+}
+
+// The old move file is kept under a second name until the new index is in place, or as a copy where it
+// can be given none. A rename that fails puts the old book back; where even that fails, the build says
+// that the pair is mixed and where the old moves are.
+TEST(Book, PutsTheOldBookBackOrSaysThatItIsMixed) {
+    const std::string games = gameText("1-0", "1. e4 e5");
+    const BuiltBook reference(games);
+    struct Case {
+        std::string name;
+        bool oldBook, linkFails;
+        std::vector<int> failingRenames;  // counted from 1
+        bool built;
+        std::vector<std::string> messages;  // with the directory in place of "~"
+        std::map<std::string, std::string> left;
+    };
+    const std::map<std::string, std::string> oldBook = {
+        {BOOK_INDEX_NAME, "old index"}, {BOOK_MOVE_NAME, "old moves"}, {"games.pgn", games}};
+    const std::map<std::string, std::string> newBook = {
+        {BOOK_INDEX_NAME, reference.index}, {BOOK_MOVE_NAME, reference.moves}, {"games.pgn", games}};
+    // The link that fails still costs its number: a copy takes the next.
+    const auto mixedWith = [&](const std::string& oldMoves) {
+        return std::map<std::string, std::string>{{BOOK_INDEX_NAME, "old index"},
+                                                  {BOOK_MOVE_NAME, reference.moves},
+                                                  {oldMoves, "old moves"},
+                                                  {"games.pgn", games}};
+    };
+    const auto mixedPair = [](const std::string& oldMoves) {
+        return "### The book is mixed: '~/book.bkm' holds the new moves, which '~/book.bki' does not index; "
+               "the old moves are in '~/" +
+               oldMoves + "'.\n";
+    };
+    const std::string indexUnwritten = "### Could not write book file '~/book.bki'.\n";
+    const std::string linked = "book.bkm.00000003.old", copied = "book.bkm.00000004.old";
+    const std::vector<Case> cases = {
+        {"replaced", true, false, {}, true, {}, newBook},
+        {"replaced, the old moves copied", true, true, {}, true, {}, newBook},
+        {"the moves not renamed",
+         true,
+         false,
+         {1},
+         false,
+         {"### Could not write book file '~/book.bkm'.\n"},
+         oldBook},
+        {"the index not renamed", true, false, {2}, false, {indexUnwritten}, oldBook},
+        {"the index not renamed, the old moves copied", true, true, {2}, false, {indexUnwritten}, oldBook},
+        {"the old moves not put back",
+         true,
+         false,
+         {2, 3},
+         false,
+         {indexUnwritten, mixedPair(linked)},
+         mixedWith(linked)},
+        {"the old moves copied and not put back",
+         true,
+         true,
+         {2, 3},
+         false,
+         {indexUnwritten, mixedPair(copied)},
+         mixedWith(copied)},
+        {"the index not renamed where there was no book",
+         false,
+         false,
+         {2},
+         false,
+         {indexUnwritten},
+         {{"games.pgn", games}}},
+    };
+    for (const auto& [name, withOldBook, linkFails, failingRenames, built, messages, left] : cases) {
+        TemporaryDirectory directory, elsewhere;
+        writeFile(directory.path / "games.pgn", games);
+        if (withOldBook) {
+            writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+            writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+            // Another name of the old move file, to tell it from a copy.
+            std::filesystem::create_hard_link(directory.path / BOOK_MOVE_NAME, elsewhere.path / "old moves");
+        }
+        Book book;
+        book.directory = directory.path;
+        book.scratchNumber = countFromOne();
+        int renames = 0;
+        book.renameFile = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+            if (std::ranges::count(failingRenames, ++renames))
+                return std::make_error_code(std::errc::io_error);
+            return renameBookFile(from, to);
+        };
+        if (linkFails) {
+            book.linkFile = [](const std::filesystem::path&, const std::filesystem::path&) {
+                return std::make_error_code(std::errc::operation_not_permitted);
+            };
+        }
+        ASSERT_TRUE(initializeBook(book)) << name;
+        ASSERT_TRUE(importBookFile(book, directory.path / "games.pgn")) << name;
+        bool closed = !built;
+        const std::string printed = printedBy([&] { closed = closeBook(book); });
+        EXPECT_EQ(closed, built) << name;
+        std::string expected;
+        for (const std::string& message : messages) expected += message;
+        for (std::size_t at; (at = expected.find('~')) != std::string::npos;)
+            expected.replace(at, 1, directory.path.string());
+        EXPECT_EQ(printed, expected) << name;
+        EXPECT_EQ(readDirectory(directory.path), left) << name;
+        // The old moves, wherever they are, are the old file itself unless they had to be copied.
+        for (const auto& [file, content] : left) {
+            if (content != "old moves") continue;
+            EXPECT_EQ(std::filesystem::equivalent(directory.path / file, elsewhere.path / "old moves"),
+                      !linkFails)
+                << name;
+        }
+    }
+}
+
+// The sanitizers' allocators take a request that they cannot meet for a fault, and never ask the handler.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool heapIsOurs = false;
+#else
+constexpr bool heapIsOurs = true;
+#endif
+
+// Memory that runs out ends the program at once; a build in its way removes its new files first.
+TEST(Book, RunningOutOfMemoryRemovesTheNewFiles) {
+    if (!heapIsOurs) GTEST_SKIP() << "the sanitizers' allocators do not call the handler";
+    TemporaryDirectory directory;
+    writeFile(directory.path / "games.pgn", gameText("1-0", "1. e4 e5"));
+    writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+    writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+    const auto before = readDirectory(directory.path);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(channel[1], STDERR_FILENO);
+        Book book;
+        book.directory = directory.path;
+        if (initializeBook(book) && importBookFile(book, directory.path / "games.pgn")) {
+            // A request that no heap can meet, with the new files made and the book not yet closed.
+            [[maybe_unused]] static void* volatile taken;
+            taken = ::operator new (std::size_t{1} << 62);
+        }
+        std::_Exit(0);
+    }
+    close(channel[1]);
+    std::string printed;
+    char buffer[256];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, got);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(printed, "### Out of memory. ###\n");
+    EXPECT_EQ(readDirectory(directory.path), before);
 }
 
 }  // namespace

@@ -15,29 +15,24 @@ TEST(TestSuite, ReadsProblemsFromGames) {
         std::string white, moveText;
         int mateLength;
         std::vector<std::string> solutions;
-        int dropped = 0;
     };
-    // A list that is full takes no more.
+    // Each move counts once, however often it is listed.
     std::string manyAlternatives = "1. e4";
-    std::vector<std::string> thoseThatFit = {"e2e4"};
-    for (int i = 1; i < MAX_MOVES + 5; ++i) {
-        manyAlternatives += " (1. d4)";
-        if (i < MAX_MOVES) thoseThatFit.push_back("d2d4");
-    }
+    for (int i = 1; i < MAX_MOVES + 5; ++i) manyAlternatives += " (1. d4)";
     const std::vector<Case> cases = {
         {"Mate [#2]", "1. Nf3 *", 2, {"g1f3"}},
         {"[#12] composed", "1. Nf3 (1. Nc3) (1. e4 e5) *", 12, {"g1f3", "b1c3", "e2e4"}},
         {"Best move", "1. e4 e5 (1... c5) *", 0, {"e2e4"}},
         {"Mate #3", "*", 0, {}},
         {"e8=Q", "1. e4 *", 0, {"e2e4"}},
-        {"Crowded", manyAlternatives + " *", 0, thoseThatFit, 5},
+        {"Keys listed again", manyAlternatives + " (1. e4 {again}) *", 0, {"e2e4", "d2d4"}},
     };
-    for (const auto& [white, moveText, mateLength, solutions, dropped] : cases) {
+    for (const auto& [white, moveText, mateLength, solutions] : cases) {
         PgnGame game;
         ASSERT_EQ(parseGame("[White \"" + white + "\"]\n\n" + moveText, game), std::nullopt) << white;
         EXPECT_EQ(getMateLength(game), mateLength) << white;
         Movelist list;
-        EXPECT_EQ(collectSolutions(game, list), dropped) << white;
+        collectSolutions(game, list);
         std::vector<Move> expected;
         for (const std::string& move : solutions) expected.push_back(moveFrom(move));
         EXPECT_EQ(std::vector<Move>(list.begin(), list.end()), expected) << white;

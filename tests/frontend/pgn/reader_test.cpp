@@ -199,100 +199,6 @@ TEST(PgnReader, GetsTagValuesByTheirWholeName) {
     for (const auto& [text, name, value] : cases) EXPECT_EQ(getTagValue(text, name), value) << text;
 }
 
-struct SanCase {
-    std::string fen, token, move;  // "-" for none
-};
-
-TEST(PgnReader, ReadsMovesInAlgebraicNotation) {
-    const std::string knights = "4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1";
-    const std::string rooks = "4k3/8/8/8/8/5N2/8/R3K2R w KQ - 0 1";
-    const std::string promotion = "8/4P1k1/8/8/8/8/8/4K3 w - - 0 1";
-    const std::vector<SanCase> cases = {
-        {std::string(START_FEN), "e4", "e2e4"},
-        {std::string(START_FEN), "e3!?", "e2e3"},
-        {std::string(START_FEN), "Nf3", "g1f3"},
-        {"4k3/8/8/8/8/8/1N3N2/4K3 w - - 0 1", "Nbd3", "b2d3"},
-        {"4k3/8/8/8/8/8/1N3N2/4K3 w - - 0 1", "Nfd3", "f2d3"},
-        {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", "N1f3", "g1f3"},
-        {knights, "Nd2", "b1d2"},
-        {knights, "Ng1f3", "g1f3"},
-        {knights, "Na1b4", "-"},
-        {rooks, "O-O+", "e1g1"},
-        {rooks, "O-O-O#", "e1c1"},
-        {"r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "O-O-O", "e8c8"},
-        {promotion, "e8=N", "e7e8n"},
-        {promotion, "e8=K", "-"},
-        {promotion, "e8Q", "e7e8"},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "e5d6"},
-        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "Kd8", "e8d8"},
-        {std::string(START_FEN), "Ni9", "-"},
-        {std::string(START_FEN), "e9", "-"},
-        {std::string(START_FEN), "a1", "-"},
-        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "e8", "-"},
-        {std::string(START_FEN), "exd9", "-"},
-        {std::string(START_FEN), "N", "-"},
-        {std::string(START_FEN), "Zf3", "-"},
-    };
-    for (const auto& [fen, token, move] : cases) {
-        const Move read = parseSanMove(token, positionFrom(fen));
-        EXPECT_EQ(read, move == "-" ? NO_MOVE : moveFrom(move)) << fen << ' ' << token;
-    }
-}
-
-// A word names exactly one legal move, or it is refused as an illegal move is: "-" here.
-TEST(PgnReader, TakesOnlyAWordThatNamesOneLegalMove) {
-    const std::string rookBehindPawn = "k7/8/8/8/8/4R3/4P3/4K3 w - - 0 1";
-    const std::string twoKnights = "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1";
-    const std::string pinnedKnight = "4k3/8/8/3b4/8/5N2/8/1N5K w - - 0 1";
-    const std::string castlings = "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1";
-    const std::string promotion = "3r2k1/4P3/8/8/8/8/8/4K3 w - - 0 1";
-    const std::vector<SanCase> cases = {
-        {std::string(START_FEN), "Qe2e4", "-"},
-        {std::string(START_FEN), "Ke2e4", "-"},
-        {std::string(START_FEN), "Pe2e4", "-"},
-        {rookBehindPawn, "e4", "-"},
-        {rookBehindPawn, "e3", "-"},
-        {"k7/8/8/8/8/8/4R3/4K3 w - - 0 1", "e4", "-"},
-        {"4k3/4p3/4q3/8/8/8/8/K7 b - - 0 1", "e5", "-"},
-        {"4k3/4p3/8/8/8/8/8/4K3 b - - 0 1", "e5", "e7e5"},
-        {"4k3/8/8/3p4/4B3/8/8/4K3 w - - 0 1", "exd5", "-"},
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "exd5", "e4d5"},
-        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "exe5", "-"},
-        {promotion, "e8=Q", "e7e8q"},
-        {promotion, "exd8=R+", "e7d8r"},
-        {promotion, "e8=B", "e7e8b"},
-        {promotion, "e8=K", "-"},
-        {promotion, "e8=P", "-"},
-        {promotion, "e8=q", "-"},
-        {promotion, "e8", "-"},
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e4=Q", "-"},
-        {castlings, "O-O", "e1g1"},
-        {castlings, "O-O-O", "e1c1"},
-        {castlings, "Oops", "-"},
-        {castlings, "O-O-O-O", "-"},
-        {castlings, "OO", "-"},
-        {castlings, "O-", "-"},
-        {twoKnights, "Nd2", "-"},
-        {twoKnights, "Nbd2", "b1d2"},
-        {twoKnights, "Nfd2", "f3d2"},
-        {twoKnights, "N1d2", "b1d2"},
-        {twoKnights, "Nf3d2", "f3d2"},
-        {twoKnights, "Nxd2", "-"},
-        {twoKnights, "Nc3", "b1c3"},
-        {twoKnights, "Nbc3", "b1c3"},
-        {twoKnights, "Ng1f3", "-"},
-        {pinnedKnight, "Nd2", "b1d2"},
-        {std::string(START_FEN), "Ng1f3", "g1f3"},
-    };
-    for (const auto& [fen, token, move] : cases) {
-        const Position position = positionFrom(fen);
-        const Move read = parseSanMove(token, position);
-        EXPECT_EQ(moveIsLegal(position, read) ? moveToText(read) : "-",
-                  move == "-" ? "-" : moveToText(moveFrom(move)))
-            << fen << ' ' << token;
-    }
-}
-
 // The moves of a line with its variations, each after the move it replaces: "e2-e4 (d2-d4) e7-e5".
 // A second variation of a move hangs from the first one's first move.
 std::string describeLine(const MoveNode* node) {
@@ -327,7 +233,14 @@ TEST(PgnReader, BuildsTheTreeOfMoves) {
         {"1. e4{best} e5(1... c5;\n) 2. Nf3", " e2-e4 {best} e7-e5 (c7-c5) g1-f3"},
         {"1. e4 e5 (1... d5 (1... c5)) 2. Nf3 1-0", " e2-e4 e7-e5 (d7-d5 (c7-c5)) g1-f3"},
         {"1. e4 {never closed", " e2-e4 {never closed}"},
-        {"1. 0-0 e4 1/2-1/2 *", " e2-e4"},
+        {"1.e4 1...e5 2.Nf3 1/2-1/2 *", " e2-e4 e7-e5 g1-f3"},
+        {"1.\xC2\xA0"
+         "e4\te5\f2. Nf3\v",
+         " e2-e4 e7-e5 g1-f3"},
+        {"1. e4$1 e5!? 2. Nf3 +- \xC2\xB1 ... ! 2... Nc6", " e2-e4 $1 e7-e5 g1-f3 b8-c6"},
+        {"1. e4 e5 2. Nf3$2$14{x}", " e2-e4 e7-e5 g1-f3 $2 $14 {x}"},
+        {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 (4. O-O+!) Nf6",
+         " e2-e4 e7-e5 g1-f3 b8-c6 f1-c4 f8-c5 e1-g1 (e1-g1) g8-f6"},
     };
     for (const auto& [moveText, tree] : cases) {
         PgnGame game;
@@ -359,6 +272,29 @@ TEST(PgnReader, CountsTheBracketsItPassesOver) {
         EXPECT_EQ(describeLine(firstMove.get()), tree) << moveText;
         EXPECT_EQ(skips.unmatchedBrackets, unmatched) << moveText;
         EXPECT_EQ(skips.bracketsWithoutMove, withoutMove) << moveText;
+    }
+}
+
+// A side that passes ends the line as it is read: the rest of a variation is passed over, and a main
+// line keeps the moves before the pass and says that it held one.
+TEST(PgnReader, EndsALineAtANullMove) {
+    struct Case {
+        std::string moveText, tree;
+        bool nullMoveInMainLine;
+    };
+    const std::vector<Case> cases = {
+        {"1. Nc3 Nf6 2. -- Nd5 3. Nxd5 1-0", " b1-c3 g8-f6", true},
+        {"1. Nc3 Nf6 2.Z0 (2. e4) Nd5", " b1-c3 g8-f6", true},
+        {"1. e4 e5 (1... -- 2. Qh5 (2. d4 {a (}) Nc6) 2. Nf3", " e2-e4 e7-e5 g1-f3", false},
+        {"1. e4 e5 (1... Nc6 2. Z0 Nf6 (2... d5)) (1... c5 2. --) 2. Nf3 Nc6",
+         " e2-e4 e7-e5 (b8-c6 (c7-c5)) g1-f3 b8-c6", false},
+        {"1. e4 (1. d4 d5 (1... -- 2. c4 ; )\n ) 2. c4) e5", " e2-e4 (d2-d4 d7-d5 c2-c4) e7-e5", false},
+    };
+    for (const auto& [moveText, tree, nullMoveInMainLine] : cases) {
+        PgnGame game;
+        ASSERT_EQ(parseGame("[White \"A\"]\n\n" + moveText, game), std::nullopt) << moveText;
+        EXPECT_EQ(describeLine(game.firstMove.get()), tree) << moveText;
+        EXPECT_EQ(game.mainLineHasNullMove, nullMoveInMainLine) << moveText;
     }
 }
 
@@ -411,6 +347,18 @@ TEST(PgnReader, StopsAtBadInput) {
         {"1. Pe4", "### Illegal move: 1. Pe4\n"},
         {"1. e4 e5 2. Zf3", "### Illegal move: 2. Zf3\n"},
         {"1. " + longWord, "### Illegal move: 1. " + longWord.substr(0, 32) + "\n"},
+        {"1. e4e5 Nf6 2. d4", "### Illegal move: 1. e4e5\n"},
+        {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0-0 Nf6", "### Illegal move: 4. 0-0-0\n"},
+        {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. Ke1g1", "### Illegal move: 4. Ke1g1\n"},
+        {"1. \xE2\x99\x98"
+         "f3",
+         "### Illegal move: 1. \xE2\x99\x98"
+         "f3\n"},
+        {"1. Nf3\xC2\xB1 d5", "### Illegal move: 1. Nf3\xC2\xB1\n"},
+        {"1.e4 e5 2.e.p.", "### Illegal move: 2. e.p.\n"},
+        {"1. e4 e5 2. N\x1B[2J\x07\x7F"
+         "f3",
+         "### Illegal move: 2. N?[2J??f3\n"},
     };
     for (const auto& [moveText, message] : cases) {
         PgnGame game;
@@ -460,6 +408,15 @@ TEST(PgnReader, KeepsTagsOfAGameWithoutMoves) {
     EXPECT_EQ(parseGame("[SetUp \"1\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4", game), std::nullopt);
     EXPECT_EQ(game.firstMove, nullptr);
     EXPECT_EQ(game.moveText, "1. e4");
+
+    // So does a game of another kind than chess, whose moves chess need not allow.
+    for (const std::string variant : {"Standard", "Chess", "From Position", "Atomic", "Crazyhouse"}) {
+        const bool chess = variant != "Atomic" && variant != "Crazyhouse";
+        const auto error = parseGame("[Variant \"" + variant + "\"]\n\n1. e4 d5 2. exd5 Qxd5 3. N@f3", game);
+        EXPECT_EQ(error ? error->message : "", chess ? "### Illegal move: 3. N@f3\n" : "") << variant;
+        EXPECT_EQ(game.tags.variant, variant);
+        EXPECT_EQ(game.firstMove != nullptr, chess) << variant;
+    }
 }
 
 }  // namespace
