@@ -156,6 +156,24 @@ std::string getTagValue(std::string_view text, std::string_view name) {
     return {};
 }
 
+namespace {
+
+// Reads the variation of `current` that opens at `index`, or passes over one nested too deeply.
+std::optional<PgnInputError> readVariation(std::string_view text, std::size_t& index, MoveNode& current,
+                                           MoveTextSkips& skips, int depth) {
+    if (depth >= MAX_VARIATION_DEPTH) {
+        skipVariation(text, index);
+        ++skips.deepVariations;
+        return std::nullopt;
+    }
+    MoveTree variation;
+    if (auto error = parseMoveText(text, index, current.position, variation, skips, depth + 1)) return error;
+    if (variation) appendAlternative(current, std::move(variation));
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
                                            const Position& position, MoveTree& firstNode,
                                            MoveTextSkips& skips, int depth) {
@@ -179,17 +197,9 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
             if (!current) {
                 ++bracketsOpenedWithoutMove;
                 ++skips.bracketsWithoutMove;
-                continue;
-            }
-            if (depth >= MAX_VARIATION_DEPTH) {
-                skipVariation(text, index);
-                ++skips.deepVariations;
-                continue;
-            }
-            MoveTree variation;
-            if (auto error = parseMoveText(text, index, current->position, variation, skips, depth + 1))
+            } else if (auto error = readVariation(text, index, *current, skips, depth)) {
                 return error;
-            if (variation) appendAlternative(*current, std::move(variation));
+            }
         } else if (character == ')') {
             if (bracketsOpenedWithoutMove > 0) {
                 --bracketsOpenedWithoutMove;
