@@ -1,6 +1,6 @@
-// Reading games in portable game notation: where each game of a file begins, the values of its tags,
-// and its move text with comments, glyphs and nested variations, played out on a board so that every
-// move is stored with the position before it.
+// Reading games in portable game notation: a file with the games that the game scan found in it, and
+// one game's text, its tags and its move text with comments, glyphs and nested variations, played out
+// on a board so that every move is stored with the position before it.
 #pragma once
 
 #include <cstdint>
