@@ -1,5 +1,7 @@
 #include "tablebase/decoder.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -136,9 +138,9 @@ DecodeResult readHeaderStart(std::FILE* file, std::array<std::uint8_t, FIXED_HEA
 // The header is as long as the file says only if the file is at least that long; a lying header
 // must not make us allocate more than the file is worth.
 DecodeResult checkHeaderFitsFile(std::FILE* file, std::uint32_t headerSize) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return SHORT_HEADER_REST;
-    const long fileSize = std::ftell(file);
-    if (fileSize < 0 || std::fseek(file, FIXED_HEADER_SIZE, SEEK_SET) != 0) return SHORT_HEADER_REST;
+    if (fseeko(file, 0, SEEK_END) != 0) return SHORT_HEADER_REST;
+    const off_t fileSize = ftello(file);
+    if (fileSize < 0 || fseeko(file, FIXED_HEADER_SIZE, SEEK_SET) != 0) return SHORT_HEADER_REST;
     // A header longer than its file is one whose rest cannot be read.
     return static_cast<std::uint64_t>(fileSize) < headerSize ? SHORT_HEADER_REST : 0;
 }
@@ -412,7 +414,7 @@ DecodeResult readCompressedBlock(DecodeBlock& decodeBlock, const DecodeInfo& inf
         return BLOCK_TOO_LARGE;
 
     decodeBlock.blockIndex = -1;
-    if (std::fseek(file, offset, SEEK_SET) != 0) return SEEK_FAILED;
+    if (fseeko(file, offset, SEEK_SET) != 0) return SEEK_FAILED;
     const auto size = static_cast<std::size_t>(packedSize);
     if (std::fread(decodeBlock.input.data(), 1, size, file) != size) return SHORT_BLOCK;
 

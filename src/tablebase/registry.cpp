@@ -1,5 +1,7 @@
 #include "tablebase/registry.h"
 
+#include <sys/types.h>
+
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -107,12 +109,12 @@ HeapObject<DecodeInfo> checkCompressedFile(const TablebaseDescriptor& descriptor
     return info;
 }
 
-// Plain files of two-byte entries, and those too long to be measured everywhere, are taken as they are.
+// Plain files of two-byte entries, and those of sides with 2^31 entries or more, are taken as they are.
 void checkPlainFile(const TablebaseDescriptor& descriptor, Color side, std::FILE* file,
                     const TablePath& path) {
     if (hasFlag(descriptor, TABLEBASE_16BIT) || descriptor.entries[side] >= std::uint64_t{1} << 31) return;
-    if (std::fseek(file, 0, SEEK_END) != 0) exitWithMessage("*** Seek in %s failed\n", path.c_str());
-    const long length = std::ftell(file);
+    if (fseeko(file, 0, SEEK_END) != 0) exitWithMessage("*** Seek in %s failed\n", path.c_str());
+    const off_t length = ftello(file);
     if (length < 0) exitWithMessage("*** Seek in %s failed\n", path.c_str());
     checkTablebaseSize(descriptor, side, static_cast<std::uint64_t>(length), path);
 }

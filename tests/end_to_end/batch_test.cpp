@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -229,11 +230,80 @@ TEST_P(BatchTest, TestSuiteReadsLinesEndedAnyWay) {
     check("pipe", "/dev/stdin", std::move(engine));
 }
 
+// A file of text without a game is refused; one of nothing but blanks, line ends and byte-order marks is
+// an empty suite.
+TEST_P(BatchTest, TestSuiteWithoutAGameFailsUnlessEmpty) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", true},
+        {" \t\r\n\f\v\n\xEF\xBB\xBF\n", true},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - bm e5;\n", false},
+        {"1. e4 e5 2. Nf3 *\n", false},
+        {"\x1F\x8B\x08\x00", false},
+        {"{ [White \"only a comment\"] }\n", false},
+    };
+    for (const auto& [text, empty] : cases) {
+        writeFile(directory.path / "suite.pgn", text);
+        const auto [status, output] = start({"-t", "suite.pgn"}).finish();
+        EXPECT_EQ(status, empty ? 0 : 255) << text << output;
+        EXPECT_EQ(contains(output, "Testsuite 'suite.pgn': 0/0 solved"), empty) << text << output;
+        EXPECT_EQ(contains(output, "### No game in PGN file 'suite.pgn': no line begins with a tag.\n"),
+                  !empty)
+            << text << output;
+    }
+}
+
 TEST_P(BatchTest, TestSuiteThatCannotBeReadFails) {
     const auto [status, output] = start({"-t", "missing.pgn"}).finish();
     EXPECT_EQ(status, 255) << output;
     EXPECT_EQ(output, "### Could not open PGN file 'missing.pgn'.\n");
     EXPECT_TRUE(contains(readLog(), "### Could not open PGN file 'missing.pgn'.")) << readLog();
+}
+
+// A pipe is kept in a file while it is read. When that file can't be made, or can't take the whole pipe,
+// the run ends at once: games cut short would be read as if they were whole.
+TEST_P(BatchTest, APipeThatCannotBeKeptFails) {
+    std::string games;
+    while (games.size() < 200'000) games += "[White \"A\"]\n\n*\n\n";
+    writeFile(directory.path / "games.pgn", games);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"TMPDIR=/nonexistent/folder",
+         "### Could not make a file in '/nonexistent/folder' to hold the games of "
+         "'/dev/stdin': No such file or directory.\n"},
+        {"TMPDIR=.; ulimit -f 100",
+         "### Could not write the games of '/dev/stdin' to a file in '.': File too large.\n"},
+    };
+    for (const auto& [setting, message] : cases) {
+        // Past the limit the write fails, rather than the signal ending the program.
+        const std::string script =
+            "trap '' XFSZ; export " + setting + "; cat games.pgn 2>/dev/null | exec \"$0\" -t /dev/stdin";
+        const auto [status, output] = Process("/bin/sh", {"-c", script, GetParam()}, directory.path).finish();
+        EXPECT_EQ(status, 255) << setting << ": " << output;
+        EXPECT_EQ(output, message + "### Could not open PGN file '/dev/stdin'.\n") << setting;
+    }
+}
+
+// A game that begins past the first 4 GiB of its file is found and read. What lies before it is a hole in
+// a sparse file. The 64-bit program is left out: it takes as long, and its offsets were never short.
+TEST_P(BatchTest, ReadsAGamePastTheFirstFourGibibytes) {
+    if (!is32Bit()) GTEST_SKIP() << "offsets of 64 bits in any case";
+    const std::filesystem::path path = directory.path / "big.pgn";
+    writeFile(path, "");
+    std::filesystem::resize_file(path, std::uintmax_t{4} << 30);
+    {
+        const File stream = openFile(path, "ab");
+        ASSERT_TRUE(stream);
+        const std::string game =
+            "\n[White \"Far [#1]\"]\n[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/4R1K1 w - - 0 1\"]\n\n1. "
+            "Re8# *\n";
+        ASSERT_EQ(std::fwrite(game.data(), 1, game.size(), stream.get()), game.size());
+    }
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || status.st_blocks > 2048) GTEST_SKIP() << "no sparse files here";
+
+    const auto [exitStatus, output] = start({"-t", "big.pgn"}).finish();
+    EXPECT_EQ(exitStatus, 0) << output;
+    EXPECT_TRUE(contains(output, "Processing file 'big.pgn' [1 game(s)]\n\n1 (1): Far [#1]-\n")) << output;
+    EXPECT_TRUE(contains(output, "Testsuite 'big.pgn': 1/1 solved")) << output;
 }
 
 TEST_P(BatchTest, BuildsTheSameBookAsTheLibrary) {
@@ -276,6 +346,10 @@ TEST_P(BatchTest, BuildsTheSameBookFromTheGamesHoweverWritten) {
         {"comments to the end of a line", changed(" 8.\n", " ; 8. e4 {\n"), ""},
         {"a bracket that closes nothing", changed(" 9. ", " ) 9. "),
          "### 1 ')' without its '(' skipped.\nProcessing book game #1."},
+        {"brackets before the first move", changed("\n\n1. ", "\n\n( (1. ) "),
+         "### 2 '(' without a move before it skipped.\nProcessing book game #1."},
+        {"a line of blanks after the tags", changed("]\n\n1. ", "]\n \t\f\n1. "), ""},
+        {"no line after the tags", changed("]\n\n1. ", "]\n1. "), ""},
     };
     writeFile(directory.path / "games.pgn", games);
     ASSERT_EQ(start({"-t", "/dev/null", "-b", "games.pgn"}).finish().status, 0);

@@ -322,6 +322,8 @@ bool importBookFile(Book& book, const std::string& path) {
     const std::size_t movesBefore = book.moves.size();
     for (int number = 1; number <= pgnFile.numberOfGames; ++number) {
         const auto text = readGameText(pgnFile, number);
+        // A source that changed under the build would give a book of what happened to be left.
+        if (pgnFile.gameLost) return false;
         if (!text) continue;
         PgnGame game;
         if (const auto error = parseGame(*text, game)) {

@@ -105,6 +105,11 @@ int processTestsuite(const std::string& path, bool evaluationOnly) {
         logReport("### Could not open PGN file '%s'.\n", path.c_str());
         return -1;
     }
+    // Text without a game is no suite of none: an EPD file, a packed file, moves without tags.
+    if (pgnFile.numberOfGames == 0 && pgnFile.holdsText) {
+        logReport("### No game in PGN file '%s': no line begins with a tag.\n", path.c_str());
+        return -1;
+    }
     logReport("\nProcessing file '%s' [%d game(s)]\n", path.c_str(), pgnFile.numberOfGames);
 
     TestRun run;
@@ -116,6 +121,7 @@ int processTestsuite(const std::string& path, bool evaluationOnly) {
 
     for (int number = 1; number <= pgnFile.numberOfGames; ++number) {
         const auto game = loadGame(pgnFile, number);
+        if (pgnFile.gameLost) return -1;
         if (!game) continue;
         std::optional<bool> solved = false;
         if (presentProblem(run, *game, number, pgnFile.numberOfGames))

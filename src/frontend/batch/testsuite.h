@@ -15,7 +15,8 @@ namespace ostrelin {
 // The longest that a problem is searched.
 constexpr Milliseconds TEST_SEARCH_TIME = 60000;
 
-// 0 after the summary, -1 after a "###" line when the file cannot be read.
+// 0 after the summary, -1 after a "###" line when the file cannot be read, holds text but no game, or a
+// game in it can no longer be read where it was found.
 int processTestsuite(const std::string& path, bool evaluationOnly);
 
 // The number after "[#" in the White tag, 0 for a best-move problem.

@@ -1,6 +1,6 @@
-// Reading games in portable game notation: where each game of a file begins, the values of its tags,
-// and its move text with comments, glyphs and nested variations, played out on a board so that every
-// move is stored with the position before it.
+// Reading games in portable game notation: a file with the games that the game scan found in it, and
+// one game's text, its tags and its move text with comments, glyphs and nested variations, played out
+// on a board so that every move is stored with the position before it.
 #pragma once
 
 #include <cstdint>
@@ -21,18 +21,24 @@ constexpr int MAX_VARIATION_DEPTH = 1000;
 struct PgnFile {
     // Entry i - 1 is the offset of the '[' that opens game i; a last entry holds the end of the file.
     std::vector<std::uint64_t> gameStart;
-    // The texts of the games of a source that can't be read twice, such as a pipe; empty otherwise.
-    std::vector<std::string> gameText;
     int numberOfGames = 0;
     File file;
+    std::string path;
+    // Whether the source holds anything but blanks, line ends and byte-order marks.
+    bool holdsText = false;
+    // A game that the scan found could not be read where it was: the source shrank or changed since, or
+    // a read failed. What is read from the source can no longer be trusted.
+    bool gameLost = false;
 };
 
-// False when the file cannot be opened or read. A source that can't be seeked is read to its end here.
+// False when the file cannot be opened or read. A source that can't be seeked, such as a pipe, is read
+// to its end here and kept in a temporary file without a name; a "###" line says when that fails.
 [[nodiscard]] bool openPgnFile(PgnFile& pgnFile, const std::string& path);
 void closePgnFile(PgnFile& pgnFile);
 
 // The text of game `index`, counted from 1, without its NUL bytes and byte-order marks; nothing when
-// there is no such game.
+// there is no such game, or, after a "###" line and with `gameLost` set, when it can't be read where
+// the scan found it.
 std::optional<std::string> readGameText(PgnFile& pgnFile, int index);
 
 // What stops the reading of a game's moves.
@@ -45,10 +51,11 @@ struct PgnInputError {
 struct MoveTextSkips {
     int deepVariations = 0;         // nested deeper than MAX_VARIATION_DEPTH
     int unmatchedBrackets = 0;      // a ')' of the main line that closes nothing
+    int bracketsWithoutMove = 0;    // a '(' with no move before it in its line, read with its ')' as absent
     bool mainLineNullMove = false;  // the main line was read up to a null move
 };
 
-// Fills the tags, the move text and the move tree; the move text follows the first empty line. A game
+// Fills the tags, the move text and the move tree; the move text begins where the game scan says. A game
 // whose start position is refused gets its tags and move text but no moves.
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game);
 
@@ -56,18 +63,20 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game);
 // cannot be trusted.
 [[noreturn]] void haltOnInputError(const PgnInputError& error);
 
-// Game `index` of the file, counted from 1; nothing when there is no such game. Halts on bad input.
+// Game `index` of the file, counted from 1; nothing when there is no such game or it is lost, as
+// readGameText tells. Halts on bad input.
 std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index);
 
 // The value of the tag with exactly this name, cut to MAX_TAG_LENGTH; empty when there is none.
 std::string getTagValue(std::string_view text, std::string_view name);
 
 // Reads a line of moves from `index` on, played from `position`, up to the ')' that closes it or the
-// end of the text; a '(' with a move before it reads a variation of that move. A variation nested
-// deeper than MAX_VARIATION_DEPTH is passed over whole, and the main line reads on after a ')' that
-// closes nothing; `skips` counts both. Comments, from '{' to '}' or from ';' to the end of the line,
-// and lines that begin with '%' are no moves. A null move ends its line: the rest of its variation is
-// passed over, and in the main line the rest of the text.
+// end of the text; a '(' with a move before it reads a variation of that move, and one without is read,
+// with the ')' that closes it, as if it were not there. A variation nested deeper than
+// MAX_VARIATION_DEPTH is passed over whole, and the main line reads on after a ')' that closes nothing;
+// `skips` counts all three. Comments, from '{' to '}' or from ';' to the end of the line, and lines that
+// begin with '%' are no moves. A null move ends its line: the rest of its variation is passed over, and
+// in the main line the rest of the text.
 std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
                                            const Position& position, MoveTree& firstNode,
                                            MoveTextSkips& skips, int depth = 0);

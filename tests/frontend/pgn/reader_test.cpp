@@ -8,6 +8,7 @@
 #include "board/notation.h"
 #include "frontend/pgn/reader.h"
 #include "helpers.h"
+#include "support/text.h"
 
 namespace ostrelin {
 namespace {
@@ -51,6 +52,9 @@ TEST(PgnReader, FindsEveryGameOfAFile) {
     const std::string bom = "\xEF\xBB\xBF";
     // A mark of the encoding that falls across the end of the first chunk that is read.
     const std::string filled = game2 + " {" + std::string(8190 - game2.size() - 4, 'x') + "}\n";
+    std::string filler;
+    for (int line = 0; line < 600; ++line) filler += line % 2 ? "\r\n" : "% from a database\r\n";
+    const std::string spread = "[White \"A\"]\n" + filler + "\n1. e4" + std::string(10000, ' ') + "e5 *";
     struct Case {
         std::string name, text;
         std::vector<std::string> games;
@@ -92,6 +96,33 @@ TEST(PgnReader, FindsEveryGameOfAFile) {
          std::string(20000, '\0') + game2 + '\n' + std::string(20000, '\0') + "\n" + game3,
          {game2, game3}},
         {"empty", "", {}},
+        {"a brace in a comment",
+         "[White \"C\"]\n\n1. d4 { see { here } *\n\n" + game3,
+         {"[White \"C\"]\n\n1. d4 { see { here } *", game3}},
+        {"a brace in a tag value",
+         "[Event \"Club {Blitz\"]\n" + game2 + "\n\n" + game3,
+         {"[Event \"Club {Blitz\"]\n" + game2, game3}},
+        {"a closing brace and a semicolon in tag values",
+         "[Event \"}\"]\n[White \"Back;rank [#1]\"]\n\n1. d4 {\n\n[Event \"x\"]}\n" + game3,
+         {"[Event \"}\"]\n[White \"Back;rank [#1]\"]\n\n1. d4 {\n\n[Event \"x\"]}", game3}},
+        {"a semicolon in a tag value before 4 KB of blanks",
+         "[White \"Back;rank [#1]\"]" + std::string(4096, ' ') + "\n[Black \"B\"]\n\n1. d4 *\n" + game3,
+         {"[White \"Back;rank [#1]\"]" + std::string(4096, ' ') + "\n[Black \"B\"]\n\n1. d4 *", game3}},
+        {"a quote in a tag value",
+         "[White \"A \\\"{\\\" B\"]\n\n1. d4 *\n" + game3,
+         {"[White \"A \\\"{\\\" B\"]\n\n1. d4 *", game3}},
+        {"a tab on the line after the tags", "[White \"A\"]\n\t\n" + game2, {"[White \"A\"]", game2}},
+        {"a form feed on the line after the tags", "[White \"A\"]\n\f\n" + game2, {"[White \"A\"]", game2}},
+        {"blanks and a tab on the line after the tags",
+         "[White \"A\"]\n  \t \n" + game2,
+         {"[White \"A\"]", game2}},
+        {"moves right after the tags",
+         "[White \"A\"]\n1. e4 *\n[White \"B\"]\n[Black \"C\"]\n1. d4 *",
+         {"[White \"A\"]\n1. e4 *", "[White \"B\"]\n[Black \"C\"]\n1. d4 *"}},
+        {"much between the words",
+         spread + "\n" + filler + game2 + "\n; the end\n" + filler,
+         {std::string(trimString(spread + "\n" + filler)),
+          std::string(trimString(game2 + "\n; the end\n" + filler))}},
     };
     for (const auto& [name, text, games] : cases) {
         TemporaryDirectory directory;
@@ -106,6 +137,32 @@ TEST(PgnReader, RefusesWhatItCannotRead) {
     PgnFile pgnFile;
     EXPECT_FALSE(openPgnFile(pgnFile, directory.path / "missing.pgn"));
     EXPECT_FALSE(openPgnFile(pgnFile, directory.path));
+}
+
+// A file that shrinks or changes after its games were found gives no text where the games were; the
+// games before that place still read.
+TEST(PgnReader, TellsAGameThatIsNoLongerWhereItWasFound) {
+    const std::string text = game1 + "\n\n" + game2 + "\n\n" + game3 + "\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"cut in the third game", text.substr(0, text.find(game3) + 3)},
+        {"moved by one byte", " " + text.substr(0, text.size() - 1)},
+        {"emptied", ""},
+    };
+    for (const auto& [name, changed] : cases) {
+        TemporaryDirectory directory;
+        writeFile(directory.path / "games.pgn", text);
+        PgnFile pgnFile;
+        ASSERT_TRUE(openPgnFile(pgnFile, directory.path / "games.pgn"));
+        writeFile(directory.path / "games.pgn", changed);
+        std::vector<std::string> games;
+        for (int i = 1; i <= pgnFile.numberOfGames && !pgnFile.gameLost; ++i)
+            games.push_back(readGameText(pgnFile, i).value_or("lost"));
+        const std::vector<std::string> expected = name == "cut in the third game"
+                                                      ? std::vector<std::string>{game1, game2, "lost"}
+                                                      : std::vector<std::string>{"lost"};
+        EXPECT_EQ(games, expected) << name;
+        EXPECT_TRUE(pgnFile.gameLost) << name;
+    }
 }
 
 // A record opened anew forgets the games that it kept from a pipe.
@@ -131,6 +188,13 @@ TEST(PgnReader, GetsTagValuesByTheirWholeName) {
         {"[White \"Tal\"", "White", ""},
         {"[White \"Tal \\\"Misha\\\"\"]", "White", "Tal \\\"Misha\\\""},
         {"[White \"" + longName + "\"]", "White", longName.substr(0, MAX_TAG_LENGTH)},
+        {"[Event \"Club {Blitz\"]\n[White \"Tal\"]", "White", "Tal"},
+        {"[White \"Back;rank [#1]\"]", "White", "Back;rank [#1]"},
+        {"[White \"A \"the\" B\" ]", "White", "A \"the\" B"},
+        {"[White \"A\\\\\"]", "White", "A\\\\"},
+        {"[White \"A\\\"]\n[Black \"B\"]", "White", ""},
+        {"{[White \"Comment\"]} [White \"Tal\"]", "White", "Tal"},
+        {"[Event \"x\"] [White \"Tal\"]", "White", "Tal"},
     };
     for (const auto& [text, name, value] : cases) EXPECT_EQ(getTagValue(text, name), value) << text;
 }
@@ -183,6 +247,31 @@ TEST(PgnReader, BuildsTheTreeOfMoves) {
         ASSERT_EQ(parseGame("[White \"A\"]\n\n" + moveText, game), std::nullopt) << moveText;
         EXPECT_EQ(describeLine(game.firstMove.get()), tree) << moveText;
         EXPECT_EQ(game.lastMove, nullptr) << moveText;
+    }
+}
+
+// What a line of moves passes over is counted for its note.
+TEST(PgnReader, CountsTheBracketsItPassesOver) {
+    struct Case {
+        std::string moveText, tree;
+        int unmatched, withoutMove;
+    };
+    const std::vector<Case> cases = {
+        {"(1. e4 e5) 2. d4", " e2-e4 e7-e5 d2-d4", 0, 1},
+        {"( (1. e4) ) e5 2. d4", " e2-e4 e7-e5 d2-d4", 0, 2},
+        {"1. e4 e5) 2. Nf3", " e2-e4 e7-e5 g1-f3", 1, 0},
+        {"(1. e4) e5) 2. Nf3", " e2-e4 e7-e5 g1-f3", 1, 1},
+        {"1. e4 (1. d4 (1. c4)) e5", " e2-e4 (d2-d4 (c2-c4)) e7-e5", 0, 0},
+    };
+    for (const auto& [moveText, tree, unmatched, withoutMove] : cases) {
+        MoveTree firstMove;
+        std::size_t index = 0;
+        MoveTextSkips skips;
+        ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), firstMove, skips), std::nullopt)
+            << moveText;
+        EXPECT_EQ(describeLine(firstMove.get()), tree) << moveText;
+        EXPECT_EQ(skips.unmatchedBrackets, unmatched) << moveText;
+        EXPECT_EQ(skips.bracketsWithoutMove, withoutMove) << moveText;
     }
 }
 
@@ -245,28 +334,6 @@ TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
     EXPECT_EQ(describeLine(game.firstMove.get()), " e2-e4 e7-e5 (c7-c5 (c7-c6))");
 }
 
-// Blank lines and comments to the end of a line hold no game, however many a pipe brings: what is kept
-// of them stays small, and the games read as they would from a file.
-TEST(PgnReader, KeepsLittleOfWhatAPipeBringsBetweenWords) {
-    std::string filler;
-    for (int line = 0; line < 20000; ++line) filler += line % 2 ? "\r\n" : "% from a database\r\n";
-    const std::string text = "[White \"A\"]\n" + filler + "\n1. e4" + std::string(100000, ' ') + "e5 *\n" +
-                             filler + game2 + "\n; the end\n" + filler;
-    TemporaryDirectory directory;
-    auto writer = writeToPipe(directory.path / "pipe", text);
-    ASSERT_TRUE(writer);
-    PgnFile pgnFile;
-    const bool pipeOpened = openPgnFile(pgnFile, directory.path / "pipe");
-    writer->join();
-    ASSERT_TRUE(pipeOpened);
-    ASSERT_EQ(pgnFile.gameText.size(), 2U);
-    EXPECT_EQ(pgnFile.gameText[1], game2);
-    for (const std::string& kept : pgnFile.gameText) EXPECT_LT(kept.capacity(), 20000U) << kept.substr(0, 12);
-    PgnGame game;
-    ASSERT_EQ(parseGame(pgnFile.gameText[0], game), std::nullopt);
-    EXPECT_EQ(describeLine(game.firstMove.get()), " e2-e4 e7-e5");
-}
-
 TEST(PgnReader, StopsAtBadInput) {
     const std::string longWord(40, 'e');
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -301,8 +368,9 @@ TEST(PgnReader, StopsAtBadInput) {
     }
 }
 
-// The moves follow the first empty line, whatever ends the lines.
-TEST(PgnReader, FindsTheMovesAfterTheFirstEmptyLine) {
+// The moves begin after an empty line that follows the tags, or at the first line after them that is not
+// a tag line, whatever ends the lines; a line of blanks is empty.
+TEST(PgnReader, FindsTheMovesAfterTheTags) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[White \"A\"]\n[Black \"B\"]\n\n1. e4\n\n{x}", "1. e4\n\n{x}"},
         {"[White \"A\"]\r\n[Black \"B\"]\r\n\r\n1. e4\r\n", "1. e4"},
@@ -311,9 +379,14 @@ TEST(PgnReader, FindsTheMovesAfterTheFirstEmptyLine) {
         {"[White \"A\"]\n\r[Black \"B\"]\n\r\n\r1. e4", "1. e4"},
         {"[White \"A\"]\r\n[Black \"B\"]\n\r\n1. e4", "1. e4"},
         {"[White \"A\"]\n[Black \"B\"]\n \n1. e4", "1. e4"},
-        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", ""},
-        {"[White \"A\"]\r\n[Black \"B\"]\r\r\n1. e4", ""},
-        {"[White \"A\"]\r\n[Black \"B\"]\n1. e4", ""},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\n\r1. e4", "1. e4"},
+        {"[White \"A\"]\r\n[Black \"B\"]\r\r\n1. e4", "1. e4"},
+        {"[White \"A\"]\r\n[Black \"B\"]\n1. e4", "1. e4"},
+        {"[White \"A\"]\n[Black \"B\"]\n\t\n{x}\n1. e4", "{x}\n1. e4"},
+        {"[White \"A\"]\n[Black \"B\"]\n\f\n1. e4", "1. e4"},
+        {"[White \"A\"]\n[Black \"B\"]\n  \t \n1. e4", "1. e4"},
+        {"[White \"A\"]\n{between the tags}\n; and more\n[Black \"B\"]\n1. e4", "1. e4"},
+        {"[White \"A\"]\n\t[Black \"B\"] {x\n\ny}\n1. e4", "1. e4"},
     };
     for (const auto& [text, moveText] : cases) {
         PgnGame game;
