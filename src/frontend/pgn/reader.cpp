@@ -44,7 +44,8 @@ std::string_view getTagName(std::string_view text, std::size_t start) {
 std::vector<TagPair> readTagPairs(std::string_view text) {
     std::vector<TagPair> pairs;
     GameScan scan;
-    std::size_t nameStart = std::string_view::npos;  // after the '[' of the pair being read
+    // After the first '[' since the last pair on the line, which names the next pair.
+    std::size_t nameStart = std::string_view::npos;
     std::size_t valueStart = 0;
     std::size_t lastQuote = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -54,7 +55,9 @@ std::vector<TagPair> readTagPairs(std::string_view text) {
         if (!wasQuoted) {
             if (scan.inTagValue())
                 valueStart = i + 1;
-            else if (character == '[' && !scan.inComment())
+            else if (isLineEnd(character))
+                nameStart = std::string_view::npos;
+            else if (character == '[' && !scan.inComment() && nameStart == std::string_view::npos)
                 nameStart = i + 1;
         } else if (scan.inTagValue()) {
             // Only blanks stand between the closing quote and the ']', so that quote is the last one.

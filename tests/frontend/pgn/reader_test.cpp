@@ -194,6 +194,7 @@ TEST(PgnReader, GetsTagValuesByTheirWholeName) {
         {"[White \"A\\\\\"]", "White", "A\\\\"},
         {"[White \"A\\\"]\n[Black \"B\"]", "White", ""},
         {"[Event \"x\"]\n{[White \"Comment\"]}\n[White \"Tal\"]", "White", "Tal"},
+        {"[Black {\"B\"]\n[White \"Tal\"]}", "White", ""},
         {"[Event \"x\"] [White \"Tal\"]", "White", "Tal"},
     };
     for (const auto& [text, name, value] : cases) EXPECT_EQ(getTagValue(text, name), value) << text;
