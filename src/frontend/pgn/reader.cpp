@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -23,18 +22,63 @@ namespace {
 // An illegal move is shown by its word; a longer word is cut, so that a text without blanks stays short.
 constexpr std::size_t MAX_WORD_SHOWN = 32;
 
-// Moves past a variation that is not read, up to the ')' that closes it or the end of the text;
-// brackets in comments do not count.
-void skipVariation(std::string_view text, std::size_t& index) {
-    for (int open = 1; index < text.size() && open > 0; ++index) {
-        if (const auto end = findCommentEnd(text, index))
-            index = *end;
-        else if (text[index] == '(')
-            ++open;
-        else if (text[index] == ')')
-            --open;
+// A tag pair as the game scan reads it: the name after its '[', and the value as written between its
+// quotes, empty when it does not end on its line.
+struct TagPair {
+    std::string_view name;
+    std::string_view value;
+};
+
+bool isTagNameCharacter(char character) {
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+           (character >= '0' && character <= '9') || character == '_';
+}
+
+std::string_view getTagName(std::string_view text, std::size_t start) {
+    std::size_t end = start;
+    while (end < text.size() && isTagNameCharacter(text[end])) ++end;
+    return text.substr(start, end - start);
+}
+
+// The tag pairs of a tag section in their order, cut where the game scan cuts them.
+std::vector<TagPair> readTagPairs(std::string_view text) {
+    std::vector<TagPair> pairs;
+    GameScan scan;
+    // After the first '[' since the last pair on the line, which names the next pair.
+    std::size_t nameStart = std::string_view::npos;
+    std::size_t valueStart = 0;
+    std::size_t lastQuote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char character = text[i];
+        const bool wasQuoted = scan.inTagValue();
+        scan.take(character);
+        if (!wasQuoted) {
+            if (scan.inTagValue())
+                valueStart = i + 1;
+            else if (isLineEnd(character))
+                nameStart = std::string_view::npos;
+            else if (character == '[' && !scan.inComment() && nameStart == std::string_view::npos)
+                nameStart = i + 1;
+        } else if (scan.inTagValue()) {
+            // Only blanks stand between the closing quote and the ']', so that quote is the last one.
+            if (character == '"') lastQuote = i;
+        } else {
+            // The value ended at its ']', or at the line end when it was never closed.
+            if (nameStart != std::string_view::npos) {
+                const std::string_view value =
+                    character == ']' ? text.substr(valueStart, lastQuote - valueStart) : std::string_view();
+                pairs.push_back({getTagName(text, nameStart), value});
+            }
+            nameStart = std::string_view::npos;
+        }
     }
-    index = std::min(index, text.size());
+    return pairs;
+}
+
+std::string findTagValue(const std::vector<TagPair>& pairs, std::string_view name) {
+    for (const TagPair& pair : pairs)
+        if (pair.name == name) return std::string(pair.value.substr(0, MAX_TAG_LENGTH));
+    return {};
 }
 
 }  // namespace
@@ -103,8 +147,8 @@ std::optional<std::string> readGameText(PgnFile& pgnFile, int index) {
 
 std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
     const std::size_t moveTextStart = findMoveText(text);
-    const std::string_view tags = text.substr(0, moveTextStart);
-    for (const auto& [name, field] : tagFields) game.tags.*field = getTagValue(tags, name);
+    const std::vector<TagPair> tagPairs = readTagPairs(text.substr(0, moveTextStart));
+    for (const auto& [name, field] : tagFields) game.tags.*field = findTagValue(tagPairs, name);
     game.moveText.clear();
     game.firstMove.reset();
     game.lastMove = nullptr;
@@ -115,9 +159,8 @@ std::optional<PgnInputError> parseGame(std::string_view text, PgnGame& game) {
 
     const auto start = getCurrentPosition(game);
     if (!start) return std::nullopt;
-    std::size_t index = 0;
     MoveTextSkips skips;
-    auto error = parseMoveText(game.moveText, index, *start, game.firstMove, skips);
+    auto error = parseMoveText(game.moveText, *start, game.firstMove, skips);
     if (skips.deepVariations > 0)
         logDebug("### %d variation(s) nested more than %d deep left out.\n", skips.deepVariations,
                  MAX_VARIATION_DEPTH);
@@ -144,60 +187,88 @@ std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index) {
 }
 
 std::string getTagValue(std::string_view text, std::string_view name) {
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (const auto end = findCommentEnd(text, at)) {
-            at = *end;
-        } else if (text[at] == '[') {
-            const TagPair tag = readTagPair(text, at);
-            if (tag.name == name) return std::string(tag.value.substr(0, MAX_TAG_LENGTH));
-            at = tag.end - 1;
-        }
-    }
-    return {};
+    return findTagValue(readTagPairs(text), name);
 }
 
 namespace {
 
-// Reads the variation of `current` that opens at `index`, or passes over one nested too deeply.
-std::optional<PgnInputError> readVariation(std::string_view text, std::size_t& index, MoveNode& current,
-                                           MoveTextSkips& skips, int depth) {
+// A move text as it is read: where the reading stands, in its lines and comments.
+struct MoveTextReader {
+    std::string_view text;
+    std::size_t index = 0;
+    TextPlace place{};
+
+    bool atEnd() const { return index >= text.size(); }
+    Reading take() { return place.take(text[index++]); }
+    void takeUpTo(std::size_t end) {
+        while (index < end) take();
+    }
+    // Takes the rest of the comment that the last character opened; where its text ends, before the
+    // '}' or the line end that closes it, or at the end of the text.
+    std::size_t passComment() {
+        while (!atEnd() && place.inComment()) take();
+        return place.inComment() ? index : index - 1;
+    }
+};
+
+// Moves past a variation that is not read, up to the ')' that closes it or the end of the text;
+// brackets in comments do not count.
+void skipVariation(MoveTextReader& reader) {
+    for (int open = 1; !reader.atEnd() && open > 0;) {
+        const char character = reader.text[reader.index];
+        if (reader.take() == Reading::OPENS_COMMENT)
+            reader.passComment();
+        else if (character == '(')
+            ++open;
+        else if (character == ')')
+            --open;
+    }
+}
+
+std::optional<PgnInputError> readLine(MoveTextReader& reader, const Position& position, MoveTree& firstNode,
+                                      MoveTextSkips& skips, int depth);
+
+// Reads the variation of `current` that opens where the reader stands, or passes over one nested too
+// deeply.
+std::optional<PgnInputError> readVariation(MoveTextReader& reader, MoveNode& current, MoveTextSkips& skips,
+                                           int depth) {
     if (depth >= MAX_VARIATION_DEPTH) {
-        skipVariation(text, index);
+        skipVariation(reader);
         ++skips.deepVariations;
         return std::nullopt;
     }
     MoveTree variation;
-    if (auto error = parseMoveText(text, index, current.position, variation, skips, depth + 1)) return error;
+    if (auto error = readLine(reader, current.position, variation, skips, depth + 1)) return error;
     if (variation) appendAlternative(current, std::move(variation));
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
-                                           const Position& position, MoveTree& firstNode,
-                                           MoveTextSkips& skips, int depth) {
+// Reads a line of moves up to the ')' that closes it or the end of the text.
+std::optional<PgnInputError> readLine(MoveTextReader& reader, const Position& position, MoveTree& firstNode,
+                                      MoveTextSkips& skips, int depth) {
+    const std::string_view text = reader.text;
     Position board = position;
     MoveNode* current = nullptr;
     int bracketsOpenedWithoutMove = 0;
-    while (index < text.size()) {
-        if (const std::size_t blank = getBlankLength(text, index)) {
-            index += blank;
+    while (!reader.atEnd()) {
+        if (const std::size_t blank = getBlankLength(text, reader.index)) {
+            reader.takeUpTo(reader.index + blank);
             continue;
         }
-        const char character = text[index++];
-        if (const auto commentEnd = findCommentEnd(text, index - 1)) {
+        const std::size_t start = reader.index;
+        const char character = text[start];
+        if (reader.take() == Reading::OPENS_COMMENT) {
             // A braced comment belongs to the move before it. One to the end of its line, or a line kept
             // for other programs, is not kept.
+            const std::size_t commentEnd = reader.passComment();
             if (character == '{' && current)
-                current->comment = std::string(text.substr(index, *commentEnd - index));
-            index = *commentEnd;
+                current->comment = std::string(text.substr(start + 1, commentEnd - start - 1));
         } else if (character == '(') {
             // Without a move to vary, the bracket is read as if it were not there, and so is its ')'.
             if (!current) {
                 ++bracketsOpenedWithoutMove;
                 ++skips.bracketsWithoutMove;
-            } else if (auto error = readVariation(text, index, *current, skips, depth)) {
+            } else if (auto error = readVariation(reader, *current, skips, depth)) {
                 return error;
             }
         } else if (character == ')') {
@@ -209,26 +280,26 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
             // The main line reads on: a stray bracket is no reason to lose the rest of the game.
             ++skips.unmatchedBrackets;
         } else if (character == '$') {
-            const std::size_t end = findWordEnd(text, index);
-            const std::string_view glyph = text.substr(index - 1, end - index + 1);
+            const std::size_t end = findWordEnd(text, reader.index);
+            const std::string_view glyph = text.substr(start, end - start);
             if (current) {
                 if (!current->nag.empty()) current->nag += ' ';
                 current->nag += glyph;
             }
-            index = end;
+            reader.takeUpTo(end);
         } else if (character != '}' && character != '%') {
             // A brace that closes nothing, and a '%' that does not begin its line, mean nothing here.
-            const std::size_t wordEnd = findWordEnd(text, index);
-            const std::string_view word = getMoveWord(text.substr(index - 1, wordEnd - index + 1));
-            index = wordEnd;
+            const std::size_t wordEnd = findWordEnd(text, reader.index);
+            const std::string_view word = getMoveWord(text.substr(start, wordEnd - start));
+            reader.takeUpTo(wordEnd);
             if (word.empty()) continue;
             if (isNullMoveWord(word)) {
                 // A side that passes leaves the board where no game goes on: the line ends here.
                 if (depth > 0) {
-                    skipVariation(text, index);
+                    skipVariation(reader);
                 } else {
                     skips.mainLineNullMove = true;
-                    index = text.size();
+                    reader.index = text.size();
                 }
                 return std::nullopt;
             }
@@ -246,6 +317,14 @@ std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& i
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PgnInputError> parseMoveText(std::string_view text, const Position& position,
+                                           MoveTree& firstNode, MoveTextSkips& skips) {
+    MoveTextReader reader{.text = text};
+    return readLine(reader, position, firstNode, skips, 0);
 }
 
 }  // namespace ostrelin

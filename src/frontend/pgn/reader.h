@@ -70,15 +70,13 @@ std::optional<PgnGame> loadGame(PgnFile& pgnFile, int index);
 // The value of the tag with exactly this name, cut to MAX_TAG_LENGTH; empty when there is none.
 std::string getTagValue(std::string_view text, std::string_view name);
 
-// Reads a line of moves from `index` on, played from `position`, up to the ')' that closes it or the
-// end of the text; a '(' with a move before it reads a variation of that move, and one without is read,
-// with the ')' that closes it, as if it were not there. A variation nested deeper than
-// MAX_VARIATION_DEPTH is passed over whole, and the main line reads on after a ')' that closes nothing;
-// `skips` counts all three. Comments, from '{' to '}' or from ';' to the end of the line, and lines that
-// begin with '%' are no moves. A null move ends its line: the rest of its variation is passed over, and
-// in the main line the rest of the text.
-std::optional<PgnInputError> parseMoveText(std::string_view text, std::size_t& index,
-                                           const Position& position, MoveTree& firstNode,
-                                           MoveTextSkips& skips, int depth = 0);
+// Reads the main line of a move text, played from `position`, with its variations: a '(' with a move
+// before it reads a variation of that move, and one without is read, with the ')' that closes it, as if
+// it were not there. A variation nested deeper than MAX_VARIATION_DEPTH is passed over whole, and the
+// main line reads on after a ')' that closes nothing; `skips` counts all three. Comments, from '{' to the
+// first '}' or from ';' to the end of the line, and lines that begin with '%' are no moves. A null move ends
+// its line: the rest of its variation is passed over, and in the main line the rest of the text.
+std::optional<PgnInputError> parseMoveText(std::string_view text, const Position& position,
+                                           MoveTree& firstNode, MoveTextSkips& skips);
 
 }  // namespace ostrelin

@@ -107,47 +107,59 @@ bool LinePlace::takeCharacter(char character) {
     return afterEmptyLine;
 }
 
-ScanMark GameScan::take(char character) {
+Reading TextPlace::take(char character, bool quoted) {
     if (lines.addLineEnd(character)) {
-        onTagLine = inLineComment = inTagValue = escaped = closingQuote = false;
+        if (comment == Comment::TO_LINE_END) comment = Comment::NONE;
+        return Reading::LINE_END;
+    }
+    lineStart = lines.atLineStart;
+    afterEmptyLine = lines.takeCharacter(character);
+    if (isBlank(character)) return Reading::BLANK;
+    if (comment != Comment::NONE) {
+        if (comment == Comment::BRACED && character == '}') comment = Comment::NONE;
+        return Reading::IN_COMMENT;
+    }
+    if (quoted) return Reading::TEXT;
+    if (character == '{')
+        comment = Comment::BRACED;
+    else if (character == ';' || (character == '%' && lineStart))
+        comment = Comment::TO_LINE_END;
+    else
+        return Reading::TEXT;
+    return Reading::OPENS_COMMENT;
+}
+
+ScanMark GameScan::take(char character) {
+    const Reading reading = place.take(character, quoted);
+    if (reading == Reading::LINE_END) {
+        onTagLine = quoted = escaped = closingQuote = false;
         return ScanMark::NONE;
     }
-    const bool atLineStart = lines.atLineStart;
-    const bool afterEmptyLine = lines.takeCharacter(character);
-    if (isBlank(character)) return ScanMark::NONE;
+    if (reading == Reading::BLANK) return ScanMark::NONE;
     text |= character != '\v';
-    if (inComment) {
-        inComment = character != '}';
-        return ScanMark::NONE;
-    }
-    if (inLineComment) return ScanMark::NONE;
-    if (inTagValue) {
+    if (reading == Reading::IN_COMMENT) return ScanMark::NONE;
+    if (quoted) {
         // Blanks, which may stand between the closing quote and the bracket, never come here.
         const bool quote = !escaped && character == '"';
-        if (!escaped && character == ']' && closingQuote) inTagValue = false;
+        if (!escaped && character == ']' && closingQuote) quoted = false;
         escaped = !escaped && character == '\\';
         closingQuote = quote;
         return ScanMark::NONE;
     }
 
-    if (atLineStart && character == '[') {
+    if (place.beganLine() && character == '[') {
         onTagLine = true;
-        if (section == Section::TAGS && !afterEmptyLine) return ScanMark::NONE;
+        if (section == Section::TAGS && !place.followedEmptyLine()) return ScanMark::NONE;
         section = Section::TAGS;
         return ScanMark::GAME_BEGINS;
     }
-    const bool opensComment = character == '{' || opensLineComment(character, atLineStart);
     ScanMark mark = ScanMark::NONE;
-    if (section == Section::TAGS && (afterEmptyLine || (!onTagLine && !opensComment))) {
+    if (section == Section::TAGS &&
+        (place.followedEmptyLine() || (!onTagLine && reading != Reading::OPENS_COMMENT))) {
         section = Section::MOVES;
         mark = ScanMark::MOVES_BEGIN;
     }
-    if (character == '{')
-        inComment = true;
-    else if (opensComment)
-        inLineComment = true;
-    else if (onTagLine && character == '"')
-        inTagValue = true;
+    if (reading == Reading::TEXT && onTagLine && character == '"') quoted = true;
     return mark;
 }
 
@@ -156,48 +168,6 @@ std::size_t findMoveText(std::string_view gameText) {
     for (std::size_t i = 0; i < gameText.size(); ++i)
         if (scan.take(gameText[i]) == ScanMark::MOVES_BEGIN) return i;
     return std::string_view::npos;
-}
-
-bool isTagNameCharacter(char character) {
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
-           (character >= '0' && character <= '9') || character == '_';
-}
-
-TagPair readTagPair(std::string_view text, std::size_t index) {
-    std::size_t at = index + 1;
-    while (at < text.size() && isTagNameCharacter(text[at])) ++at;
-    TagPair tag;
-    tag.name = text.substr(index + 1, at - index - 1);
-    const std::size_t lineEnd = std::min(text.find_first_of("\r\n", at), text.size());
-    const std::size_t open = text.find('"', at);
-    tag.end = lineEnd;
-    if (open >= lineEnd) return tag;
-    for (std::size_t i = open + 1; i < lineEnd; ++i) {
-        if (text[i] == '\\') {
-            ++i;
-            continue;
-        }
-        if (text[i] != '"') continue;
-        std::size_t next = i + 1;
-        while (next < lineEnd && isBlank(text[next])) ++next;
-        if (next == lineEnd || text[next] != ']') continue;
-        tag.value = text.substr(open + 1, i - open - 1);
-        tag.end = next + 1;
-        return tag;
-    }
-    return tag;
-}
-
-bool beginsLine(std::string_view text, std::size_t index) {
-    for (; index > 0 && isBlank(text[index - 1]); --index) {
-    }
-    return index == 0 || isLineEnd(text[index - 1]);
-}
-
-std::optional<std::size_t> findCommentEnd(std::string_view text, std::size_t index) {
-    if (text[index] == '{') return std::min(text.find('}', index + 1), text.size());
-    if (!opensLineComment(text[index], beginsLine(text, index))) return std::nullopt;
-    return std::min(text.find_first_of("\r\n", index + 1), text.size());
 }
 
 std::optional<ScannedSource> scanGames(std::FILE* stream, const std::string& path) {

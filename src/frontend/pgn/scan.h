@@ -24,12 +24,6 @@ constexpr bool isLineEnd(char character) {
     return character == '\n' || character == '\r';
 }
 
-// A ';' anywhere, or a '%' that begins its line, opens a comment that runs to the end of the line; a '{'
-// opens one that runs to the first '}'.
-constexpr bool opensLineComment(char character, bool atLineStart) {
-    return character == ';' || (character == '%' && atLineStart);
-}
-
 // Some editors open a file with the mark of its encoding, and `cat` of two such files leaves one in front
 // of the second file's first game. It is read as if it were not there, and so are NUL bytes. The filter
 // holds back the bytes of a mark until it is complete, so that a mark is found across the chunks in which
@@ -64,6 +58,31 @@ struct LinePlace {
     bool takeCharacter(char character);
 };
 
+// What a character is to the rules of lines and comments.
+enum class Reading { LINE_END, BLANK, OPENS_COMMENT, IN_COMMENT, TEXT };
+
+// Where a text stands in its lines and comments, character by character: the rules that the game scan
+// and the reader of one game share. Comments do not nest: a '{' opens one that ends at the first '}',
+// and a ';' anywhere, or a '%' that begins its line, opens one that runs to the end of the line.
+class TextPlace {
+public:
+    // Quoted text, such as a tag value, opens no comment.
+    Reading take(char character, bool quoted = false);
+    bool inComment() const { return comment != Comment::NONE; }
+    // Of the last character taken that is no line end: whether only blanks stand before it on its line,
+    // and whether an empty line lies before it.
+    bool beganLine() const { return lineStart; }
+    bool followedEmptyLine() const { return afterEmptyLine; }
+
+private:
+    enum class Comment { NONE, BRACED, TO_LINE_END };
+
+    LinePlace lines;
+    Comment comment = Comment::NONE;
+    bool lineStart = false;
+    bool afterEmptyLine = false;
+};
+
 // What the scan finds at a character.
 enum class ScanMark { NONE, GAME_BEGINS, MOVES_BEGIN };
 
@@ -72,23 +91,24 @@ enum class ScanMark { NONE, GAME_BEGINS, MOVES_BEGIN };
 //   comments, unless that line follows the tag lines of the game that began last;
 // - the moves of a game begin at the first line after its tag lines that is not a tag line and holds
 //   more than comments, or at the first character after an empty line that follows them;
-// - comments do not nest, and inside a quoted tag value '{', '}' and ';' are text and \" is a quote;
-//   the value ends at a quote that is followed, after blanks, by the ']' of its tag, or at the line end.
+// - inside a quoted tag value '{', '}' and ';' are text and \" is a quote; the value ends at a quote
+//   that is followed, after blanks, by the ']' of its tag, or at the line end.
 class GameScan {
 public:
     ScanMark take(char character);
     // Whether any character other than a blank or a line end went by.
     bool sawText() const { return text; }
+    // Of the last character taken.
+    bool inComment() const { return place.inComment(); }
+    bool inTagValue() const { return quoted; }
 
 private:
     enum class Section { NONE, TAGS, MOVES };
 
-    LinePlace lines;
+    TextPlace place;
     Section section = Section::NONE;
-    bool inComment = false;      // after a '{'
-    bool inLineComment = false;  // up to the end of the line
     bool onTagLine = false;
-    bool inTagValue = false;
+    bool quoted = false;        // in a tag value
     bool escaped = false;       // after a '\' in a tag value
     bool closingQuote = false;  // a quote in a tag value, then blanks
     bool text = false;
@@ -96,25 +116,6 @@ private:
 
 // Where the moves of one game's text begin, by the rules of the scan; npos when it has none.
 std::size_t findMoveText(std::string_view gameText);
-
-bool isTagNameCharacter(char character);
-
-// A tag pair, '[', name, quoted value and ']', by the rules of the scan.
-struct TagPair {
-    std::string_view name;
-    std::string_view value;  // as written, between its quotes; empty when it does not end on its line
-    std::size_t end = 0;     // after the ']', or at the line end when the value does not end
-};
-
-// The tag pair whose '[' stands at `index`.
-TagPair readTagPair(std::string_view text, std::size_t index);
-
-// Whether only blanks stand between the character and the line end before it, or the start.
-bool beginsLine(std::string_view text, std::size_t index);
-
-// Where the comment that opens at `index` ends: at its '}', or at the end of its line; nothing when no
-// comment opens there. The end of the text ends any comment.
-std::optional<std::size_t> findCommentEnd(std::string_view text, std::size_t index);
 
 // A source with its games found.
 struct ScannedSource {

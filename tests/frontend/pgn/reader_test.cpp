@@ -193,7 +193,8 @@ TEST(PgnReader, GetsTagValuesByTheirWholeName) {
         {"[White \"A \"the\" B\" ]", "White", "A \"the\" B"},
         {"[White \"A\\\\\"]", "White", "A\\\\"},
         {"[White \"A\\\"]\n[Black \"B\"]", "White", ""},
-        {"{[White \"Comment\"]} [White \"Tal\"]", "White", "Tal"},
+        {"[Event \"x\"]\n{[White \"Comment\"]}\n[White \"Tal\"]", "White", "Tal"},
+        {"[Black {\"B\"]\n[White \"Tal\"]}", "White", ""},
         {"[Event \"x\"] [White \"Tal\"]", "White", "Tal"},
     };
     for (const auto& [text, name, value] : cases) EXPECT_EQ(getTagValue(text, name), value) << text;
@@ -265,9 +266,8 @@ TEST(PgnReader, CountsTheBracketsItPassesOver) {
     };
     for (const auto& [moveText, tree, unmatched, withoutMove] : cases) {
         MoveTree firstMove;
-        std::size_t index = 0;
         MoveTextSkips skips;
-        ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), firstMove, skips), std::nullopt)
+        ASSERT_EQ(parseMoveText(moveText, positionFrom(START_FEN), firstMove, skips), std::nullopt)
             << moveText;
         EXPECT_EQ(describeLine(firstMove.get()), tree) << moveText;
         EXPECT_EQ(skips.unmatchedBrackets, unmatched) << moveText;
@@ -318,9 +318,8 @@ TEST(PgnReader, LeavesOutVariationsNestedTooDeeply) {
     moveText += " 1... e5 (1... c5 (1... c6)) *";
 
     PgnGame game;
-    std::size_t index = 0;
     MoveTextSkips skips;
-    ASSERT_EQ(parseMoveText(moveText, index, positionFrom(START_FEN), game.firstMove, skips), std::nullopt);
+    ASSERT_EQ(parseMoveText(moveText, positionFrom(START_FEN), game.firstMove, skips), std::nullopt);
     EXPECT_EQ(skips.deepVariations, 1);
     EXPECT_EQ(skips.unmatchedBrackets, 0);
     int alternatives = 0;
