@@ -228,6 +228,30 @@ void skipVariation(MoveTextReader& reader) {
 std::optional<PgnInputError> readLine(MoveTextReader& reader, const Position& position, MoveTree& firstNode,
                                       MoveTextSkips& skips, int depth);
 
+// A side that passes leaves the board where no game goes on, so the line ends at a null move: the rest
+// of a variation is passed over, and in the main line the rest of the game.
+void endLineAtNullMove(MoveTextReader& reader, MoveTextSkips& skips, int depth) {
+    if (depth > 0) {
+        skipVariation(reader);
+        return;
+    }
+    skips.mainLineNullMove = true;
+    reader.index = reader.text.size();
+}
+
+PgnInputError getIllegalMoveError(const Position& board, std::string_view word) {
+    const std::string shown = makePrintable(word.substr(0, MAX_WORD_SHOWN));
+    return {formatText("### Illegal move: %d%s %s\n", board.moveNumber,
+                       board.activeColor == WHITE ? "." : "...", shown.c_str()),
+            board};
+}
+
+void appendGlyph(MoveNode* current, std::string_view glyph) {
+    if (!current) return;
+    if (!current->nag.empty()) current->nag += ' ';
+    current->nag += glyph;
+}
+
 // Reads the variation of `current` that opens where the reader stands, or passes over one nested too
 // deeply.
 std::optional<PgnInputError> readVariation(MoveTextReader& reader, MoveNode& current, MoveTextSkips& skips,
@@ -281,11 +305,7 @@ std::optional<PgnInputError> readLine(MoveTextReader& reader, const Position& po
             ++skips.unmatchedBrackets;
         } else if (character == '$') {
             const std::size_t end = findWordEnd(text, reader.index);
-            const std::string_view glyph = text.substr(start, end - start);
-            if (current) {
-                if (!current->nag.empty()) current->nag += ' ';
-                current->nag += glyph;
-            }
+            appendGlyph(current, text.substr(start, end - start));
             reader.takeUpTo(end);
         } else if (character != '}' && character != '%') {
             // A brace that closes nothing, and a '%' that does not begin its line, mean nothing here.
@@ -294,22 +314,11 @@ std::optional<PgnInputError> readLine(MoveTextReader& reader, const Position& po
             reader.takeUpTo(wordEnd);
             if (word.empty()) continue;
             if (isNullMoveWord(word)) {
-                // A side that passes leaves the board where no game goes on: the line ends here.
-                if (depth > 0) {
-                    skipVariation(reader);
-                } else {
-                    skips.mainLineNullMove = true;
-                    reader.index = text.size();
-                }
+                endLineAtNullMove(reader, skips, depth);
                 return std::nullopt;
             }
             const Move move = parseSanMove(word, board);
-            if (move == NO_MOVE) {
-                const std::string shown = makePrintable(word.substr(0, MAX_WORD_SHOWN));
-                return PgnInputError{formatText("### Illegal move: %d%s %s\n", board.moveNumber,
-                                                board.activeColor == WHITE ? "." : "...", shown.c_str()),
-                                     board};
-            }
+            if (move == NO_MOVE) return getIllegalMoveError(board, word);
             MoveTree& link = current ? current->nextNode : firstNode;
             link = newMoveNode(board, move, current);
             current = link.get();
