@@ -590,6 +590,42 @@ TEST_P(BatchTest, ABookBuildStopsWhileAnotherRuns) {
     EXPECT_EQ(readFile(directory.path / BOOK_MOVE_NAME), buildReferenceBook().second);
 }
 
+// A source cut short while it is read ends the run at the first game that is no longer where the scan
+// found it, and the book stays as it was. Output that nobody reads holds the program back, so the file
+// is cut while the program is still among its first games, whatever the speed of the machine.
+TEST_P(BatchTest, ASourceCutShortWhileReadEndsTheRun) {
+    constexpr int GAMES = 12000;
+    const std::string game = "[Result \"1-0\"]\n\n1. e4 1-0\n\n";
+    std::string games;
+    for (int i = 0; i < GAMES; ++i) games += game;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{"-t", "/dev/null", "-b", "games.pgn"}, "Processing book game #1."},
+        {{"-d", "-t", "games.pgn"}, "1 (12000)"},
+    };
+    for (const auto& [arguments, firstLine] : runs) {
+        writeFile(directory.path / "games.pgn", games);
+        writeFile(directory.path / BOOK_INDEX_NAME, "old index");
+        writeFile(directory.path / BOOK_MOVE_NAME, "old moves");
+        Process engine = start(arguments);
+        engine.readUntil(firstLine);
+        // In the middle of game 6001.
+        std::filesystem::resize_file(directory.path / "games.pgn", game.size() * GAMES / 2 + 5);
+        const auto [status, output] = engine.finish();
+        EXPECT_EQ(status, 255) << arguments[0];
+        EXPECT_TRUE(contains(output,
+                             "### Game 6001 of PGN file 'games.pgn' is no longer where it was found: "
+                             "the file shrank.\n"))
+            << output.substr(output.size() - std::min<std::size_t>(output.size(), 500));
+        EXPECT_FALSE(contains(output, "Main thread terminated.")) << arguments[0];
+        auto found = readDirectory(directory.path);
+        found.erase("ostrelin.log");
+        found.erase("games.pgn");
+        EXPECT_EQ(found, (std::map<std::string, std::string>{{BOOK_INDEX_NAME, "old index"},
+                                                             {BOOK_MOVE_NAME, "old moves"}}))
+            << arguments[0];
+    }
+}
+
 // Lowers the limit of the size of a file that this process may write, for as long as it lives, so that a
 // program started meanwhile has it from its start.
 struct FileSizeLimit {
