@@ -223,6 +223,7 @@ bool replaceBook(Book& book) {
         oldMoves = keepOldMoveFile(book, moves);
         if (!oldMoves) return reportUnwritten(moves);
     }
+    // The calls give an error code, which is empty when they succeed.
     if (book.renameFile(book.moveScratch, moves)) {
         if (oldMoves) std::filesystem::remove(*oldMoves, error);
         return reportUnwritten(moves);
